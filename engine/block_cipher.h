@@ -1,0 +1,27 @@
+// Whole 8-byte blocks, transformed in place under one password.
+//
+// The file pipeline hands over many blocks at once; an implementation may
+// process them in any order or in parallel lanes, as long as every block's
+// result is exactly what cipher_workspace gives for it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace varnelle {
+
+class block_cipher {
+public:
+    virtual ~block_cipher() = default;
+
+    // `data` holds `block_count` blocks of 8 bytes, replaced by their results.
+    virtual void encrypt_blocks(unsigned char* data, std::size_t block_count) = 0;
+    virtual void decrypt_blocks(unsigned char* data, std::size_t block_count) = 0;
+};
+
+// The reference engine behind the block interface: one cipher_workspace,
+// one block at a time. Slow; the yardstick for every faster cipher.
+std::unique_ptr<block_cipher> make_reference_cipher(const std::string& password);
+
+}  // namespace varnelle

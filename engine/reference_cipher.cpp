@@ -1,0 +1,49 @@
+#include "engine/block_cipher.h"
+#include "engine/cipher_workspace.h"
+
+#include <cstring>
+
+namespace varnelle {
+
+namespace {
+
+class reference_cipher final : public block_cipher {
+public:
+    explicit reference_cipher(const std::string& password)
+    {
+        ws_.load_tables();
+        ws_.password = password;
+    }
+    ~reference_cipher() override { ws_.wipe(); }
+
+    void encrypt_blocks(unsigned char* data, std::size_t block_count) override
+    {
+        run(data, block_count, &cipher_workspace::encrypt);
+    }
+    void decrypt_blocks(unsigned char* data, std::size_t block_count) override
+    {
+        run(data, block_count, &cipher_workspace::decrypt);
+    }
+
+private:
+    void run(unsigned char* data, std::size_t block_count, void (cipher_workspace::*transform)())
+    {
+        for (std::size_t i = 0; i < block_count; ++i) {
+            unsigned char* block = data + 8 * i;
+            ws_.block_text.assign(reinterpret_cast<const char*>(block), 8);
+            (ws_.*transform)();
+            std::memcpy(block, ws_.block_text.data(), 8);
+        }
+    }
+
+    cipher_workspace ws_;
+};
+
+}  // namespace
+
+std::unique_ptr<block_cipher> make_reference_cipher(const std::string& password)
+{
+    return std::make_unique<reference_cipher>(password);
+}
+
+}  // namespace varnelle

@@ -1,0 +1,54 @@
+// What the file commands need from whoever talks to the user: the windows
+// program, the command-line tool, or a scripted test.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnelle {
+
+// Thrown out of yield_to_events when the user stopped the program mid-command
+// (Quit, closing the window, SIGINT). The command unwinds, removing its
+// temporary file, and the caller then ends the program.
+struct command_interrupted {};
+
+class dialog_services {
+public:
+    virtual ~dialog_services() = default;
+
+    // The open-file dialog: the full path chosen, or the empty text when the
+    // user cancelled. It shows the current title, folder and default extension.
+    virtual std::string choose_file() = 0;
+
+    // The dialog's default extension; it stays set for later uses.
+    virtual void set_default_extension(const std::string& extension) = 0;
+    virtual std::string default_extension() const = 0;
+
+    // A modal question with a masked one-line answer. nullopt when cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& prompt) = 0;
+
+    // A modal message with one OK button, returning once it is closed.
+    virtual void show_message(const std::string& text) = 0;
+
+    // A command's closing message that comes with a warning (for example:
+    // the result does not look like text under this password).
+    virtual void show_warning(const std::string& message, const std::string& warning)
+    {
+        show_message(message + "\n\n" + warning);
+    }
+
+    // A failure the user must know about: names the file and the reason.
+    virtual void show_failure(const std::string& text) { show_message(text); }
+
+    // Called once per 8-character group: lets pending events run. Must be
+    // near free; an implementation polls its event loop only every few
+    // milliseconds. May throw command_interrupted.
+    virtual void yield_to_events() {}
+
+    // How far the running command is, in input bytes.
+    virtual void report_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+};
+
+}  // namespace varnelle
