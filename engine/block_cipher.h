@@ -25,3 +25,11 @@ public:
 std::unique_ptr<block_cipher> make_reference_cipher(const std::string& password);
 
 }  // namespace varnelle
+
+namespace varnelle {
+
+// The fastest cipher this build has for `password`, giving exactly the
+// reference results. What the file commands use.
+std::unique_ptr<block_cipher> make_block_cipher(const std::string& password);
+
+}  // namespace varnelle

@@ -1,0 +1,10 @@
+#include "engine/block_cipher.h"
+
+namespace varnelle {
+
+std::unique_ptr<block_cipher> make_block_cipher(const std::string& password)
+{
+    return make_reference_cipher(password);
+}
+
+}  // namespace varnelle
