@@ -1,0 +1,42 @@
+#include "ui/input_box.h"
+
+#include "ui/single_byte_text.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace varnelle {
+
+input_box::input_box(const QString& prompt, QWidget* parent)
+    : QDialog(parent),
+      prompt_label_(new QLabel(prompt, this)),
+      entry_(new QLineEdit(this))
+{
+    setObjectName("input_box");
+    setWindowTitle("Varnelle");
+    setModal(true);
+
+    entry_->setObjectName("input_text");
+    entry_->setEchoMode(QLineEdit::Password);
+    entry_->setValidator(new single_byte_validator(entry_));
+    prompt_label_->setBuddy(entry_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt_label_);
+    layout->addWidget(entry_);
+    layout->addWidget(buttons);
+    entry_->setFocus();
+}
+
+QString input_box::text() const
+{
+    return entry_->text();
+}
+
+}  // namespace varnelle

@@ -1,0 +1,35 @@
+// The program's start: the password window opens first, and the main window
+// is made and shown only when it hands the password over.
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+namespace varnelle {
+
+class get_password_frm;
+class main_frm;
+class qt_dialog_services;
+
+class program {
+public:
+    explicit program(qt_dialog_services& services);
+    ~program();
+
+    // Shows the password window.
+    void start();
+
+    // The one main window, made on first use.
+    main_frm& main_window();
+    main_frm* existing_main_window() const { return main_.get(); }
+    // The password window while it is open, else nullptr.
+    get_password_frm* password_window() const { return password_window_; }
+
+private:
+    qt_dialog_services& services_;
+    std::unique_ptr<main_frm> main_;
+    QPointer<get_password_frm> password_window_;
+};
+
+}  // namespace varnelle
