@@ -1,0 +1,159 @@
+// The fast cipher against the reference engine, block for block, on every
+// path this machine runs: random passwords and blocks over all byte values,
+// both directions, every lane of a pass, and batches with tails.
+#include "engine/block_cipher.h"
+#include "engine/fast_cipher.h"
+#include "tests/support/hex.h"
+#include "tests/support/vector_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varnelle {
+namespace {
+
+using testing::to_hex;
+
+std::string random_bytes(std::mt19937& random, std::size_t count)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += static_cast<char>(random() & 255);
+    }
+    return bytes;
+}
+
+// A pool of blocks with the reference engine's answers in both directions.
+struct reference_answers {
+    std::string password;
+    std::vector<std::string> blocks;
+    std::vector<std::string> encrypted;
+    std::vector<std::string> decrypted;
+};
+
+reference_answers answer_pool(const std::string& password, std::size_t pool_size, std::mt19937& random)
+{
+    reference_answers answers{password, {}, {}, {}};
+    answers.blocks = {std::string(8, '\0'), std::string(8, '\xff')};
+    while (answers.blocks.size() < pool_size) {
+        answers.blocks.push_back(random_bytes(random, 8));
+    }
+    auto reference = make_reference_cipher(password);
+    for (const std::string& block : answers.blocks) {
+        std::string e = block;
+        std::string d = block;
+        reference->encrypt_blocks(reinterpret_cast<unsigned char*>(e.data()), 1);
+        reference->decrypt_blocks(reinterpret_cast<unsigned char*>(d.data()), 1);
+        answers.encrypted.push_back(e);
+        answers.decrypted.push_back(d);
+    }
+    return answers;
+}
+
+// Runs a batch of `count` pool blocks (lane i holds block (i + offset) mod
+// pool size) through `path` and reports the first block that differs.
+::testing::AssertionResult batch_matches(const fast_cipher_path& path, const reference_answers& answers,
+                                         std::size_t count, std::size_t offset, bool encrypt)
+{
+    const std::size_t pool = answers.blocks.size();
+    std::string batch;
+    for (std::size_t i = 0; i < count; ++i) {
+        batch += answers.blocks[(i + offset) % pool];
+    }
+    auto cipher = path.make(answers.password);
+    auto* data = reinterpret_cast<unsigned char*>(batch.data());
+    if (encrypt) {
+        cipher->encrypt_blocks(data, count);
+    } else {
+        cipher->decrypt_blocks(data, count);
+    }
+    const auto& expected = encrypt ? answers.encrypted : answers.decrypted;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = (i + offset) % pool;
+        const std::string got = batch.substr(8 * i, 8);
+        if (got != expected[k]) {
+            return ::testing::AssertionFailure()
+                   << path.name << (encrypt ? " encrypt" : " decrypt") << " password "
+                   << to_hex(answers.password) << " block " << to_hex(answers.blocks[k]) << ": reference "
+                   << to_hex(expected[k]) << ", fast " << to_hex(got) << " (lane " << i << " of a batch of "
+                   << count << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class FastCipher : public ::testing::TestWithParam<fast_cipher_path> {};
+
+TEST_P(FastCipher, EightCharacterPasswordsMatchTheReference)
+{
+    const fast_cipher_path& path = GetParam();
+    const std::size_t lanes = path.lanes;
+    const std::size_t sizes[] = {0, 1, lanes - 1, lanes, lanes + 1, 3 * lanes + lanes / 2 + 1};
+    std::mt19937 random(20240511);
+    for (int trial = 0; trial < 6; ++trial) {
+        // A pool size prime to the lane count puts every block in many lanes.
+        const auto answers = answer_pool(random_bytes(random, 8), 61, random);
+        for (std::size_t count : sizes) {
+            for (bool encrypt : {true, false}) {
+                ASSERT_TRUE(batch_matches(path, answers, count, static_cast<std::size_t>(trial) * 7, encrypt));
+            }
+        }
+    }
+}
+
+TEST_P(FastCipher, OtherPasswordLengthsMatchTheReference)
+{
+    const fast_cipher_path& path = GetParam();
+    std::mt19937 random(77);
+    for (std::size_t length : {0, 1, 5, 7, 9, 16}) {
+        const auto answers = answer_pool(random_bytes(random, length), 13, random);
+        for (std::size_t count : {std::size_t{1}, path.lanes + 3}) {
+            for (bool encrypt : {true, false}) {
+                ASSERT_TRUE(batch_matches(path, answers, count, length, encrypt)) << "password length " << length;
+            }
+        }
+    }
+}
+
+// The fixed answers of the vector files, for every row the fast cipher can
+// take (8-character password, 8-byte block), the block in every lane.
+TEST_P(FastCipher, KnownAnswerFiles)
+{
+    const fast_cipher_path& path = GetParam();
+    int checked = 0;
+    for (const char* name : {"blocks-sample.tsv", "engine-vectors.tsv"}) {
+        for (const auto& row : testing::read_vector_file(std::string(VARNELLE_TEST_DATA) + "/" + name)) {
+            if (row.password.size() != 8 || row.block.size() != 8) {
+                continue;
+            }
+            const reference_answers answers{row.password, {row.block}, {row.result}, {row.result}};
+            ASSERT_TRUE(batch_matches(path, answers, path.lanes + 1, 0, row.op == "encrypt"))
+                << name << " line " << row.line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastCipher, ::testing::ValuesIn(fast_cipher_paths()),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// What the file commands get.
+TEST(BlockCipherFactory, GivesTheKnownAnswer)
+{
+    std::string block = "Hello wo";
+    make_block_cipher("abcdefgh")->encrypt_blocks(reinterpret_cast<unsigned char*>(block.data()), 1);
+    EXPECT_EQ(to_hex(block), "15dd841e723afe13");
+}
+
+}  // namespace
+}  // namespace varnelle
