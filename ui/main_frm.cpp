@@ -1,6 +1,7 @@
 #include "ui/main_frm.h"
 
 #include "ui/qt_dialog_services.h"
+#include "ui/resources.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
@@ -78,6 +79,7 @@ QStringList local_files(const QMimeData* data)
 
 main_frm::main_frm(qt_dialog_services& services) : services_(services)
 {
+    load_resources();
     setObjectName("main_frm");
     setWindowTitle("Varnelle");
     setWindowIcon(QIcon(":/varnelle/padlock.png"));

@@ -1,0 +1,193 @@
+// The real message box, input box and open-file dialog, and the yield that
+// keeps the windows live during a command.
+#include "ui/qt_dialog_services.h"
+
+#include "modal.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <string>
+
+using namespace varnelle;
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+class dialog_services_test : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+
+private slots:
+    void initTestCase()
+    {
+        // The open-file dialog starts in the user's home folder.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+    }
+
+    void message_box_is_titled_varnelle_and_closes_on_ok()
+    {
+        qt_dialog_services services;
+        QString title, text;
+        int buttons = 0;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        when_modal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = static_cast<int>(box->buttons().size());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        services.show_message("The File a.txt is Encrypted and Stored as a.enc");
+
+        QCOMPARE(title, QString("Varnelle"));
+        QCOMPARE(text, QString("The File a.txt is Encrypted and Stored as a.enc"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(buttons, 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void input_box_masks_the_answer_data()
+    {
+        QTest::addColumn<bool>("press_ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void input_box_masks_the_answer()
+    {
+        QFETCH(bool, press_ok);
+        qt_dialog_services services;
+        QString title, prompt, at_first;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        when_modal<QDialog>([&](QDialog* box) {
+            title = box->windowTitle();
+            prompt = box->findChild<QLabel*>()->text();
+            auto* entry = box->findChild<QLineEdit*>();
+            at_first = entry->text();
+            echo = entry->echoMode();
+            QTest::keyClicks(entry, "k3y-Word");
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            QTest::mouseClick(buttons->button(press_ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        const std::optional<std::string> answer = services.ask_text("Enter 8 character Password");
+
+        QCOMPARE(title, QString("Varnelle"));
+        QCOMPARE(prompt, QString("Enter 8 character Password"));
+        QCOMPARE(at_first, QString());
+        QCOMPARE(echo, QLineEdit::Password);
+        if (press_ok) {
+            QCOMPARE(answer, std::optional<std::string>("k3y-Word"));
+        } else {
+            QCOMPARE(answer, std::nullopt);
+        }
+    }
+
+    void file_dialog_opens_with_its_settings_and_keeps_them()
+    {
+        qt_dialog_services services;
+        QVERIFY(QDir(home.path()).mkpath("letters"));
+        const QString chosen = home.path() + "/letters/notes.txt";
+        touch(chosen);
+
+        QString title, folder, filter;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        when_modal<QFileDialog>([&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            filter = dialog->selectedNameFilter();
+            mode = dialog->fileMode();
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();  // public in QDialog
+        });
+        QCOMPARE(services.choose_file(), QFile::encodeName(chosen).toStdString());
+        QCOMPARE(title, QString("Select File..."));
+        QCOMPARE(folder, QDir(home.path()).absolutePath());
+        QCOMPARE(filter, QString("All files (*)"));
+        QCOMPARE(mode, QFileDialog::ExistingFile);
+
+        // A decrypt command sets "*.enc"; the next dialog, of either
+        // command, opens on encrypted files in the folder last used.
+        services.set_default_extension("*.enc");
+        QStringList filters;
+        when_modal<QFileDialog>([&](QFileDialog* dialog) {
+            folder = dialog->directory().absolutePath();
+            filter = dialog->selectedNameFilter();
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        QCOMPARE(services.choose_file(), std::string());  // cancelled: the empty text
+        QCOMPARE(folder, QDir(home.path() + "/letters").absolutePath());
+        QCOMPARE(filter, QString("Encrypted files (*.enc)"));
+        QCOMPARE(filters, QStringList({"Encrypted files (*.enc)", "All files (*)"}));
+        QCOMPARE(services.default_extension(), std::string("*.enc"));
+    }
+
+    void a_chosen_path_given_beforehand_shows_no_dialog()
+    {
+        qt_dialog_services services;
+        services.choose_next(home.path() + "/dropped.txt");
+        QCOMPARE(services.choose_file(), QFile::encodeName(home.path() + "/dropped.txt").toStdString());
+    }
+
+    void a_command_sees_events_while_it_yields()
+    {
+        qt_dialog_services services;
+        services.set_poll_interval(std::chrono::steady_clock::duration::zero());
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        qt_dialog_services::running_command running(services);
+        for (int i = 0; i < 100 && !handled; ++i) {
+            services.yield_to_events();
+        }
+        QVERIFY(handled);
+    }
+
+    void ending_mid_command_interrupts_it_then_ends_the_program()
+    {
+        qt_dialog_services services;
+        int ended = 0;
+        services.set_program_end([&] { ++ended; });
+        {
+            qt_dialog_services::running_command running(services);
+            services.end_program();  // Quit pressed while the command runs
+            QCOMPARE(ended, 0);      // not before the command has unwound
+            QVERIFY_THROWS_EXCEPTION(command_interrupted, services.yield_to_events());
+        }
+        QCOMPARE(ended, 1);
+        services.end_program();  // a second Quit changes nothing
+        QCOMPARE(ended, 1);
+    }
+
+    void ending_with_nothing_running_is_at_once()
+    {
+        qt_dialog_services services;
+        int ended = 0;
+        services.set_program_end([&] { ++ended; });
+        services.end_program();
+        QCOMPARE(ended, 1);
+    }
+};
+
+QTEST_MAIN(dialog_services_test)
+#include "dialog_services_test.moc"
