@@ -1,0 +1,367 @@
+// The main window: its controls and keyboard, its Load, and the two file
+// commands run through it with scripted boxes.
+#include "ui/main_frm.h"
+#include "ui/qt_dialog_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace varnelle;
+
+namespace {
+
+const std::string password_prompt = "Enter 8 character Password";
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+std::string encrypted_message(const QString& from, const QString& to)
+{
+    return "The File " + from.toStdString() + " is Encrypted and Stored as " + to.toStdString();
+}
+
+std::string decrypted_message(const QString& from, const QString& to)
+{
+    return "The File " + from.toStdString() + " is Decrypted and Stored as " + to.toStdString();
+}
+
+// Many lines, so a command runs through many yields.
+QByteArray long_text()
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i) {
+        text += "line " + QByteArray::number(i) + " of a letter that goes on for a while\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+class main_window_test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    dialog_script script;
+    std::unique_ptr<qt_dialog_services> services;
+    std::unique_ptr<main_frm> window;
+    bool program_ended = false;
+
+    template <typename T>
+    T* control(const char* name) const
+    {
+        T* found = window->findChild<T*>(name);
+        if (!found) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+
+    QString path(const QString& name) const { return folder->path() + "/" + name; }
+
+    QStringList files_in_folder() const
+    {
+        return QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    void drop(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& p : paths) {
+            urls << QUrl::fromLocalFile(p);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+    }
+
+private slots:
+    void init()
+    {
+        // Output names are cut at the first dot of the whole path, so the
+        // folder's own path must have none.
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/varnelle-ui-XXXXXX");
+        QVERIFY(folder->isValid());
+        if (folder->path().contains('.')) {
+            QSKIP("the temporary folder's path holds a dot");
+        }
+        script = {};
+        program_ended = false;
+        services = std::make_unique<qt_dialog_services>();
+        services->use_script(&script);
+        services->set_program_end([this] { program_ended = true; });
+        window = std::make_unique<main_frm>(*services);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        services.reset();
+        QVERIFY2(script.unscripted.empty(), script.unscripted.empty() ? "" : script.unscripted.front().c_str());
+        folder.reset();
+    }
+
+    void shows_the_windows_controls_as_laid_out()
+    {
+        QCOMPARE(window->windowTitle(), QString("Varnelle"));
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(button("enc_btn")->text(), QString("Encrypt a File"));
+        QCOMPARE(button("dec_btn")->text(), QString("Decrypt a File"));
+        QCOMPARE(button("quit_btn")->text(), QString("&Quit"));
+        for (const char* name : {"enc_btn", "dec_btn", "quit_btn"}) {
+            QVERIFY(!button(name)->isDefault());
+        }
+        // The pictures stand just left of the buttons they belong to.
+        auto* image1 = control<QLabel>("Image1");
+        auto* image2 = control<QLabel>("Image2");
+        QVERIFY(!image1->pixmap().isNull());
+        QVERIFY(!image2->pixmap().isNull());
+        QCOMPARE(image1->geometry().right() + 1, button("enc_btn")->x());
+        QCOMPARE(image1->y(), button("enc_btn")->y());
+        QCOMPARE(image2->y(), button("dec_btn")->y());
+        // Kept, and hidden.
+        for (const char* name : {"Text1", "Text2", "Text3", "Label1", "Label2", "Label3", "encrypt_btn",
+                                 "decrypt_btn", "progress_bar"}) {
+            QVERIFY2(control<QWidget>(name)->isHidden(), name);
+        }
+        QCOMPARE(control<QLabel>("Label1")->text(), QString("Password: "));
+        QCOMPARE(button("encrypt_btn")->text(), QString("&Encrypt"));
+    }
+
+    void load_fills_the_tables_and_leaves_the_password()
+    {
+        qt_dialog_services own;
+        main_frm fresh(own);
+        fresh.workspace.password = "kept1234";
+        QVERIFY(fresh.workspace.ip_table.empty());
+        fresh.show();
+        QVERIFY(!fresh.workspace.ip_table.empty());
+        QVERIFY(!fresh.workspace.pc2_table.empty());
+        QCOMPARE(fresh.workspace.password, std::string("kept1234"));
+    }
+
+    void the_keyboard_starts_on_quit()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(QApplication::focusWidget(), button("quit_btn"));
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("enc_btn"));
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("dec_btn"));
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("quit_btn"));
+        QVERIFY(!program_ended);
+    }
+
+    void quit_ends_the_program_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Q") << int(Qt::Key_Q) << int(Qt::AltModifier);
+    }
+    void quit_ends_the_program()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(program_ended);
+        QVERIFY(script.messages.empty() && script.prompts.empty());
+    }
+
+    void cancelling_the_dialog_does_nothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Encrypt a File") << "enc_btn";
+        QTest::newRow("Decrypt a File") << "dec_btn";
+    }
+    void cancelling_the_dialog_does_nothing()
+    {
+        QFETCH(QString, button);
+        write_all(path("notes.txt"), "hello\r\n");
+        script.file_names = {""};
+        QTest::mouseClick(this->button(button.toLatin1()), Qt::LeftButton);
+        QVERIFY(script.prompts.empty());
+        QVERIFY(script.messages.empty());
+        QCOMPARE(files_in_folder(), QStringList{"notes.txt"});
+        QCOMPARE(window->workspace.password, std::string());
+    }
+
+    void encrypts_then_decrypts_asking_the_password_once()
+    {
+        const QByteArray text = "Dear Ann,\r\nthe key is under the mat.\r\n\r\nBob\r\n";
+        write_all(path("notes.txt"), text);
+        script.file_names = {path("notes.txt").toStdString(), path("notes.enc").toStdString()};
+        script.answers = {std::string("abcdefgh")};
+        script.messages_to_confirm = 2;
+
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QCOMPARE(script.prompts, std::vector<std::string>{password_prompt});
+        QCOMPARE(script.messages, std::vector<std::string>{encrypted_message(path("notes.txt"), path("notes.enc"))});
+        QCOMPARE(window->workspace.password, std::string("abcdefgh"));
+        const QByteArray cipher = read_all(path("notes.enc"));
+        QVERIFY(!cipher.isEmpty());
+        QVERIFY(!cipher.contains("Dear"));
+
+        QTest::mouseClick(button("dec_btn"), Qt::LeftButton);
+        QCOMPARE(script.prompts.size(), std::size_t{1});  // the password is kept
+        QCOMPARE(script.messages.back(), decrypted_message(path("notes.enc"), path("notes.dec")));
+        QCOMPARE(read_all(path("notes.dec")), text);
+        QCOMPARE(files_in_folder(), QStringList({"notes.dec", "notes.enc", "notes.txt"}));
+    }
+
+    void decrypting_sets_the_default_extension_for_later_dialogs()
+    {
+        window->workspace.password = "abcdefgh";
+        script.file_names = {"", "", ""};
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QTest::mouseClick(button("dec_btn"), Qt::LeftButton);
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+
+        QCOMPARE(script.file_dialogs.size(), std::size_t{3});
+        for (const file_dialog_view& view : script.file_dialogs) {
+            QCOMPARE(view.title, std::string("Select File..."));
+        }
+        QCOMPARE(script.file_dialogs[0].selected_filter, std::string("All files (*)"));
+        QCOMPARE(script.file_dialogs[1].selected_filter, std::string("Encrypted files (*.enc)"));
+        QCOMPARE(script.file_dialogs[2].selected_filter, std::string("Encrypted files (*.enc)"));
+    }
+
+    void one_command_at_a_time()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("notes.txt"), "hello\r\n");
+        script.file_names = {path("notes.txt").toStdString()};
+        script.messages_to_confirm = 1;
+        bool enc_enabled = true, dec_enabled = true, quit_enabled = false;
+        script.on_message = [&](const std::string&) {
+            enc_enabled = button("enc_btn")->isEnabled();
+            dec_enabled = button("dec_btn")->isEnabled();
+            quit_enabled = button("quit_btn")->isEnabled();
+            QTest::mouseClick(button("dec_btn"), Qt::LeftButton);  // refused: no second dialog
+        };
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QVERIFY(!enc_enabled);
+        QVERIFY(!dec_enabled);
+        QVERIFY(quit_enabled);
+        QCOMPARE(script.file_dialogs.size(), std::size_t{1});
+        QVERIFY(button("enc_btn")->isEnabled());
+        QVERIFY(button("dec_btn")->isEnabled());
+    }
+
+    void stopping_mid_command_leaves_no_output_data()
+    {
+        QTest::addColumn<bool>("by_quit");
+        QTest::newRow("Quit") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void stopping_mid_command_leaves_no_output()
+    {
+        QFETCH(bool, by_quit);
+        services->set_poll_interval(std::chrono::steady_clock::duration::zero());
+        window->workspace.password = "abcdefgh";
+        write_all(path("long.txt"), long_text());
+        script.file_names = {path("long.txt").toStdString()};
+        // Runs at the command's first look at the event loop.
+        QTimer::singleShot(0, window.get(), [&] {
+            if (by_quit) {
+                QTest::mouseClick(button("quit_btn"), Qt::LeftButton);
+            } else {
+                window->close();
+            }
+        });
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+
+        QVERIFY(program_ended);
+        QVERIFY(script.messages.empty());  // no closing message
+        QCOMPARE(files_in_folder(), QStringList{"long.txt"});
+    }
+
+    void a_long_command_shows_its_progress_then_hides_it()
+    {
+        services->set_poll_interval(std::chrono::steady_clock::duration::zero());
+        window->set_progress_delay(std::chrono::milliseconds(0));
+        window->workspace.password = "abcdefgh";
+        write_all(path("long.txt"), long_text());
+        script.file_names = {path("long.txt").toStdString()};
+        script.messages_to_confirm = 1;
+        auto* bar = control<QProgressBar>("progress_bar");
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] { seen = seen || bar->isVisible(); });
+        watch.start();
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        watch.stop();
+
+        QVERIFY(seen);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->geometry().bottom(), window->height() - 1);  // along the bottom edge
+    }
+
+    void dropped_files_run_one_after_another()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("a.txt"), "first\r\n");
+        write_all(path("b.txt"), "second\r\n");
+        script.file_names = {path("b.txt").toStdString()};
+        script.messages_to_confirm = 1;
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);  // makes b.enc
+        script.messages.clear();
+        script.messages_to_confirm = 2;
+
+        drop({path("a.txt"), path("b.enc")});
+        QTRY_COMPARE(script.messages.size(), std::size_t{2});
+        QCOMPARE(script.messages[0], encrypted_message(path("a.txt"), path("a.enc")));
+        QCOMPARE(script.messages[1], decrypted_message(path("b.enc"), path("b.dec")));
+        QCOMPARE(read_all(path("b.dec")), QByteArray("second\r\n"));
+        QCOMPARE(script.file_dialogs.size(), std::size_t{1});  // no dialog for a dropped file
+        QCOMPARE(services->default_extension(), std::string("*.enc"));  // as a decrypt command does
+    }
+
+    void a_drop_during_a_command_is_ignored()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("a.txt"), "first\r\n");
+        write_all(path("b.txt"), "second\r\n");
+        script.file_names = {path("a.txt").toStdString()};
+        script.messages_to_confirm = 1;
+        script.on_message = [&](const std::string&) { drop({path("b.txt")}); };
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QCoreApplication::processEvents();  // a wrongly queued drop would run now
+        QCOMPARE(script.messages.size(), std::size_t{1});
+        QVERIFY(!QFile::exists(path("b.enc")));
+    }
+};
+
+QTEST_MAIN(main_window_test)
+#include "main_window_test.moc"

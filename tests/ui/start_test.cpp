@@ -1,0 +1,69 @@
+// The program's start: the password window first, and the hand-over that
+// makes and shows the main window, which keeps the password.
+#include "ui/get_password_frm.h"
+#include "ui/main_frm.h"
+#include "ui/program.h"
+#include "ui/qt_dialog_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varnelle;
+
+class start_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_password_window_hands_over_to_the_main_window()
+    {
+        dialog_script script;
+        qt_dialog_services services;
+        services.use_script(&script);
+        bool ended = false;
+        services.set_program_end([&] { ended = true; });
+        program start(services);
+        start.start();
+
+        QPointer<get_password_frm> password_window = start.password_window();
+        QVERIFY(password_window && password_window->isVisible());
+        QVERIFY(!start.existing_main_window());
+
+        password_window->findChild<QLineEdit*>("Text1")->setText("abcdefgh");
+        password_window->findChild<QLineEdit*>("Text2")->setText("abcdefgh");
+        QTest::mouseClick(password_window->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+
+        main_frm* main_window = start.existing_main_window();
+        QVERIFY(main_window);
+        QVERIFY(main_window->isVisible());
+        QCOMPARE(main_window->workspace.password, std::string("abcdefgh"));
+        QVERIFY(!main_window->workspace.ip_table.empty());  // loaded as it was shown
+        QTRY_VERIFY(password_window.isNull());
+        QVERIFY(!ended);
+
+        // Two commands, and neither asks for the password.
+        QTemporaryDir folder(QDir::tempPath() + "/varnelle-start-XXXXXX");
+        if (folder.path().contains('.')) {
+            QSKIP("the temporary folder's path holds a dot");
+        }
+        for (const char* name : {"/a.txt", "/b.txt"}) {
+            QFile file(folder.path() + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("text\r\n");
+        }
+        script.file_names = {(folder.path() + "/a.txt").toStdString(), (folder.path() + "/b.txt").toStdString()};
+        script.messages_to_confirm = 2;
+        QTest::mouseClick(main_window->findChild<QPushButton*>("enc_btn"), Qt::LeftButton);
+        QTest::mouseClick(main_window->findChild<QPushButton*>("enc_btn"), Qt::LeftButton);
+        QCOMPARE(script.messages.size(), std::size_t{2});
+        QVERIFY(script.prompts.empty());
+        QVERIFY(script.unscripted.empty());
+        QVERIFY(QFile::exists(folder.path() + "/b.enc"));
+    }
+};
+
+QTEST_MAIN(start_test)
+#include "start_test.moc"
