@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -68,6 +69,9 @@ get_password_frm::get_password_frm(qt_dialog_services& services, hand_over_fn ha
     Label1 = new QLabel(QStringLiteral("Confirm Password:"), Frame1);
     Label1->setObjectName("Label1");
     place_in_twips(*Label1, 240, 1920, 1455, 255);
+    // Where the system's font is wider than the one the window was drawn
+    // with, the caption would be cut off: let the label grow to it.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     Timer1 = new QTimer(Frame1);
     Timer1->setObjectName("Timer1");

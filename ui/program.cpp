@@ -23,6 +23,11 @@ void program::start()
     services_.show_window(*password_window_);
 }
 
+get_password_frm* program::password_window() const
+{
+    return password_window_.data();
+}
+
 main_frm& program::main_window()
 {
     if (!main_) {

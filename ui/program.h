@@ -24,7 +24,7 @@ public:
     main_frm& main_window();
     main_frm* existing_main_window() const { return main_.get(); }
     // The password window while it is open, else nullptr.
-    get_password_frm* password_window() const { return password_window_; }
+    get_password_frm* password_window() const;
 
 private:
     qt_dialog_services& services_;

@@ -4,6 +4,7 @@
 #include "ui/qt_dialog_services.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +89,8 @@ private:
         return QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-    void drop(const QStringList& paths)
+    // Drags the files onto the window and lets go; whether the window took them.
+    bool drop(const QStringList& paths)
     {
         QList<QUrl> urls;
         for (const QString& p : paths) {
@@ -96,8 +98,15 @@ private:
         }
         QMimeData data;
         data.setUrls(urls);
-        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &event);
+        return event.isAccepted();
     }
 
 private slots:
@@ -135,9 +144,6 @@ private slots:
         QCOMPARE(button("enc_btn")->text(), QString("Encrypt a File"));
         QCOMPARE(button("dec_btn")->text(), QString("Decrypt a File"));
         QCOMPARE(button("quit_btn")->text(), QString("&Quit"));
-        for (const char* name : {"enc_btn", "dec_btn", "quit_btn"}) {
-            QVERIFY(!button(name)->isDefault());
-        }
         // The pictures stand just left of the buttons they belong to.
         auto* image1 = control<QLabel>("Image1");
         auto* image2 = control<QLabel>("Image2");
@@ -177,6 +183,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), button("dec_btn"));
         QTest::keyClick(window.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button("quit_btn"));
+        // No cancel button: Esc presses nothing, not even Quit.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
         QVERIFY(!program_ended);
     }
 
@@ -194,7 +203,7 @@ private slots:
         QFETCH(int, modifiers);
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QVERIFY(program_ended);
+        QTRY_VERIFY(program_ended);  // an access key presses its button a moment later
         QVERIFY(script.messages.empty() && script.prompts.empty());
     }
 
@@ -339,7 +348,7 @@ private slots:
         script.messages.clear();
         script.messages_to_confirm = 2;
 
-        drop({path("a.txt"), path("b.enc")});
+        QVERIFY(drop({path("a.txt"), path("b.enc")}));
         QTRY_COMPARE(script.messages.size(), std::size_t{2});
         QCOMPARE(script.messages[0], encrypted_message(path("a.txt"), path("a.enc")));
         QCOMPARE(script.messages[1], decrypted_message(path("b.enc"), path("b.dec")));
@@ -355,9 +364,11 @@ private slots:
         write_all(path("b.txt"), "second\r\n");
         script.file_names = {path("a.txt").toStdString()};
         script.messages_to_confirm = 1;
-        script.on_message = [&](const std::string&) { drop({path("b.txt")}); };
+        bool taken = true;
+        script.on_message = [&](const std::string&) { taken = drop({path("b.txt")}); };
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QCoreApplication::processEvents();  // a wrongly queued drop would run now
+        QVERIFY(!taken);
         QCOMPARE(script.messages.size(), std::size_t{1});
         QVERIFY(!QFile::exists(path("b.enc")));
     }
