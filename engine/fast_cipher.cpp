@@ -1,7 +1,11 @@
 #include "engine/fast_cipher.h"
 
+#include "engine/fast_cipher_bitslice.h"
 #include "engine/fast_cipher_keys.h"
 #include "engine/fast_cipher_table.h"
+#include "engine/secure_wipe.h"
+
+#include <cstring>
 
 namespace varnelle {
 
@@ -26,16 +30,102 @@ private:
     table_rounds table_;
 };
 
+// Whole passes through the bitsliced kernel. A tail of many blocks is padded
+// to one more pass; a few blocks (and single ones) take the table path,
+// which is quicker for them than a pass.
+class bitslice_cipher final : public block_cipher {
+public:
+    static constexpr std::size_t max_lanes = 256;
+
+    bitslice_cipher(const std::string& password, bitslice_kernel_info kernel)
+        : bitslice_cipher(derive_round_keys(password), kernel)
+    {
+    }
+    ~bitslice_cipher() override { secure_wipe(&keys_, sizeof(keys_)); }
+
+    void encrypt_blocks(unsigned char* data, std::size_t block_count) override
+    {
+        run(data, block_count, false);
+    }
+    void decrypt_blocks(unsigned char* data, std::size_t block_count) override
+    {
+        run(data, block_count, true);
+    }
+
+private:
+    bitslice_cipher(round_keys keys, bitslice_kernel_info kernel) : table_(keys), kernel_(kernel)
+    {
+        make_bitslice_keys(keys, keys_);
+        wipe(keys);
+    }
+
+    void run(unsigned char* data, std::size_t block_count, bool decrypt)
+    {
+        const std::size_t lanes = kernel_.lanes;
+        const std::size_t passes = block_count / lanes;
+        kernel_.run(keys_, data, passes, decrypt);
+        data += 8 * lanes * passes;
+        const std::size_t rest = block_count - lanes * passes;
+        if (rest == 0) {
+            return;
+        }
+        if (rest < lanes / 8) {
+            if (decrypt) {
+                table_.decrypt(data, rest);
+            } else {
+                table_.encrypt(data, rest);
+            }
+            return;
+        }
+        unsigned char pass[8 * max_lanes] = {};
+        std::memcpy(pass, data, 8 * rest);
+        kernel_.run(keys_, pass, 1, decrypt);
+        std::memcpy(data, pass, 8 * rest);
+        secure_wipe(pass, sizeof(pass));
+    }
+
+    table_rounds table_;
+    bitslice_keys keys_{};
+    bitslice_kernel_info kernel_;
+};
+
+template <bitslice_kernel_info (*Kernel)()>
+std::unique_ptr<block_cipher> make_bitslice_cipher(const std::string& password)
+{
+    return std::make_unique<bitslice_cipher>(password, Kernel());
+}
+
 std::unique_ptr<block_cipher> make_table_cipher(const std::string& password)
 {
     return std::make_unique<table_cipher>(password);
+}
+
+bool has_avx2()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(_M_X64))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 }  // namespace
 
 std::vector<fast_cipher_path> fast_cipher_paths()
 {
-    return {{"table", 4, &make_table_cipher}};
+    std::vector<fast_cipher_path> paths = {
+        {"table", 4, &make_table_cipher},
+        {"bitslice-64", 64, &make_bitslice_cipher<&bitslice_kernel_64>},
+    };
+#ifdef VARNELLE_HAVE_KERNEL_128
+    paths.push_back({"bitslice-128", 128, &make_bitslice_cipher<&bitslice_kernel_128>});
+#endif
+#ifdef VARNELLE_HAVE_KERNEL_256
+    if (has_avx2()) {
+        paths.push_back({"bitslice-256", 256, &make_bitslice_cipher<&bitslice_kernel_256>});
+    }
+#endif
+    return paths;
 }
 
 std::unique_ptr<block_cipher> make_fast_cipher(const std::string& password)

@@ -1,0 +1,12 @@
+# The cipher alone: ns per block for the reference engine and each fast path
+# (cipher_bench), and a long differential run of the fast cipher against the
+# reference (cipher_differential).
+find_package(benchmark REQUIRED)
+
+add_executable(cipher_bench ${CMAKE_CURRENT_LIST_DIR}/cipher_bench.cpp)
+target_link_libraries(cipher_bench PRIVATE varnelle_engine benchmark::benchmark)
+varnelle_warnings(cipher_bench)
+
+add_executable(cipher_differential ${CMAKE_CURRENT_LIST_DIR}/cipher_differential.cpp)
+target_link_libraries(cipher_differential PRIVATE varnelle_engine)
+varnelle_warnings(cipher_differential)
