@@ -1,6 +1,7 @@
 #include "ui/get_password_frm.h"
 
 #include "engine/secure_wipe.h"
+#include "ui/command_button.h"
 #include "ui/qt_dialog_services.h"
 #include "ui/single_byte_text.h"
 #include "ui/twips.h"
@@ -37,16 +38,6 @@ QLineEdit* make_password_box(QWidget* parent, const char* name)
     return box;
 }
 
-QPushButton* make_button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    // Enter on the focused button presses it, as Space does; with no dialog
-    // around it this makes no button the window's default.
-    button->setAutoDefault(true);
-    return button;
-}
-
 }  // namespace
 
 get_password_frm::get_password_frm(qt_dialog_services& services, hand_over_fn hand_over)
@@ -63,7 +54,7 @@ get_password_frm::get_password_frm(qt_dialog_services& services, hand_over_fn ha
 
     Text1 = make_password_box(Frame1, "Text1");
     place_in_twips(*Text1, 360, 720, 2775, 375);
-    Command1 = make_button(Frame1, "Command1", QStringLiteral("Ok"));
+    Command1 = make_command_button(Frame1, "Command1", QStringLiteral("Ok"));
     place_in_twips(*Command1, 2160, 1320, 975, 255);
     // Below the frame's edge at first; the frame clips it until it grows.
     Label1 = new QLabel(QStringLiteral("Confirm Password:"), Frame1);
@@ -82,7 +73,7 @@ get_password_frm::get_password_frm(qt_dialog_services& services, hand_over_fn ha
     // covers them; below the window's edge until it grows.
     Text2 = make_password_box(this, "Text2");
     place_in_twips(*Text2, 360, 2280, 2775, 375);
-    Command2 = make_button(this, "Command2", QStringLiteral("Ok"));
+    Command2 = make_command_button(this, "Command2", QStringLiteral("Ok"));
     place_in_twips(*Command2, 2160, 2880, 975, 255);
     Text2->raise();
     Command2->raise();

@@ -1,5 +1,6 @@
 #include "ui/main_frm.h"
 
+#include "ui/command_button.h"
 #include "ui/qt_dialog_services.h"
 #include "ui/resources.h"
 #include "ui/twips.h"
@@ -23,16 +24,6 @@ namespace varnelle {
 namespace {
 
 constexpr double progress_bar_height = 90;  // twips: a thin strip, 6 pixels at 96 DPI
-
-QPushButton* make_button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    // Enter on the focused button presses it, as Space does; outside a
-    // dialog this makes no button the window's default.
-    button->setAutoDefault(true);
-    return button;
-}
 
 QLabel* make_picture(QWidget* parent, const char* name, const QString& resource)
 {
@@ -86,11 +77,11 @@ main_frm::main_frm(qt_dialog_services& services) : services_(services)
     setAcceptDrops(true);
     size_in_twips(*this, 5280, 3975);
 
-    enc_btn = make_button(this, "enc_btn", "Encrypt a File");
+    enc_btn = make_command_button(this, "enc_btn", "Encrypt a File");
     place_in_twips(*enc_btn, 2258, 1275, 1455, 615);
-    dec_btn = make_button(this, "dec_btn", "Decrypt a File");
+    dec_btn = make_command_button(this, "dec_btn", "Decrypt a File");
     place_in_twips(*dec_btn, 2273, 1995, 1455, 615);
-    quit_btn = make_button(this, "quit_btn", "&Quit");
+    quit_btn = make_command_button(this, "quit_btn", "&Quit");
     place_in_twips(*quit_btn, 3840, 3360, 1215, 375);
     Image1 = make_picture(this, "Image1", ":/varnelle/padlock.png");
     place_in_twips(*Image1, 1553, 1275, 705, 705);

@@ -161,35 +161,33 @@ bool qt_dialog_services::answer_message(const std::string& text)
     return true;
 }
 
+void qt_dialog_services::show_box(int icon, const std::string& text, const std::string& details)
+{
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Varnelle"), from_program(text),
+                    QMessageBox::Ok, box_parent(dialog_parent_));
+    box.setInformativeText(from_program(details));
+    box.exec();
+}
+
 void qt_dialog_services::show_message(const std::string& text)
 {
-    if (answer_message(text)) {
-        return;
+    if (!answer_message(text)) {
+        show_box(QMessageBox::NoIcon, text, {});
     }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Varnelle"), from_program(text),
-                    QMessageBox::Ok, box_parent(dialog_parent_));
-    box.exec();
 }
 
 void qt_dialog_services::show_warning(const std::string& message, const std::string& warning)
 {
-    if (answer_message(message + "\n\n" + warning)) {
-        return;
+    if (!answer_message(message + "\n\n" + warning)) {
+        show_box(QMessageBox::Warning, message, warning);
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Varnelle"), from_program(message),
-                    QMessageBox::Ok, box_parent(dialog_parent_));
-    box.setInformativeText(from_program(warning));
-    box.exec();
 }
 
 void qt_dialog_services::show_failure(const std::string& text)
 {
-    if (answer_message(text)) {
-        return;
+    if (!answer_message(text)) {
+        show_box(QMessageBox::Critical, text, {});
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnelle"), from_program(text),
-                    QMessageBox::Ok, box_parent(dialog_parent_));
-    box.exec();
 }
 
 void qt_dialog_services::yield_to_events()

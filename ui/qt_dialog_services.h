@@ -89,6 +89,8 @@ public:
 private:
     void poll_events();
     bool answer_message(const std::string& text);
+    // A modal box with one OK button; `icon` is a QMessageBox::Icon.
+    void show_box(int icon, const std::string& text, const std::string& details);
 
     // The open-file dialog's settings, kept between uses.
     QString folder_;

@@ -3,6 +3,8 @@
 #include "ui/main_frm.h"
 #include "ui/qt_dialog_services.h"
 
+#include "find_control.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -74,11 +76,7 @@ private:
     template <typename T>
     T* control(const char* name) const
     {
-        T* found = window->findChild<T*>(name);
-        if (!found) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return find_control<T>(*window, name);
     }
     QPushButton* button(const char* name) const { return control<QPushButton>(name); }
 

@@ -3,6 +3,8 @@
 #include "ui/get_password_frm.h"
 #include "ui/qt_dialog_services.h"
 
+#include "find_control.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,11 +40,7 @@ private:
     template <typename T>
     T* control(const char* name) const
     {
-        T* found = window->findChild<T*>(name);
-        if (!found) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return find_control<T>(*window, name);
     }
     QLineEdit* text1() const { return control<QLineEdit>("Text1"); }
     QLineEdit* text2() const { return control<QLineEdit>("Text2"); }
