@@ -36,6 +36,9 @@ private:
 class bitslice_cipher final : public block_cipher {
 public:
     static constexpr std::size_t max_lanes = 256;
+    // A pass costs about the same on every kernel (wider words, same number
+    // of gates); below this many blocks the table path is quicker than one.
+    static constexpr std::size_t table_tail = 16;
 
     bitslice_cipher(const std::string& password, bitslice_kernel_info kernel)
         : bitslice_cipher(derive_round_keys(password), kernel)
@@ -69,7 +72,7 @@ private:
         if (rest == 0) {
             return;
         }
-        if (rest < lanes / 8) {
+        if (rest < table_tail) {
             if (decrypt) {
                 table_.decrypt(data, rest);
             } else {

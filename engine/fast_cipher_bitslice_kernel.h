@@ -30,10 +30,10 @@ inline void static_for(F&& f)
     }(std::make_integer_sequence<int, N>{});
 }
 
-// One stage of the 64 x 64 bit transpose, in every 64-bit lane at once:
-// words i and i + S exchange their bit groups of size S.
-template <class V, int S>
-inline void transpose_stage(V* m)
+// Words a and c exchange their bit groups of size S, in every 64-bit lane:
+// the groups at the odd multiples of S in a with those at the even ones in c.
+template <int S, class V>
+inline void exchange(V& a, V& c)
 {
     constexpr std::uint64_t keep = S == 32   ? 0x00000000ffffffffULL
                                    : S == 16 ? 0x0000ffff0000ffffULL
@@ -41,28 +41,40 @@ inline void transpose_stage(V* m)
                                    : S == 4  ? 0x0f0f0f0f0f0f0f0fULL
                                    : S == 2  ? 0x3333333333333333ULL
                                              : 0x5555555555555555ULL;
-    for (int i = 0; i < 64; ++i) {
-        if ((i & S) == 0) {
-            const V a = m[i];
-            const V c = m[i + S];
-            const V t = ((a >> S) ^ c) & keep;
-            m[i + S] = c ^ t;
-            m[i] = a ^ (t << S);
-        }
-    }
+    const V t = ((a >> S) ^ c) & keep;
+    c ^= t;
+    a ^= t << S;
 }
 
-// Afterwards bit i of word b (in each lane) is what bit b of word i was:
-// word b holds bit b of every block. Its own inverse.
+// Three stages of the transpose on eight words held in registers: words
+// first + k * Step, k = 0..7, exchanging groups of 4 Step, 2 Step and Step.
+template <class V, int Step>
+inline void three_stages(V* m, int first)
+{
+    V r[8];
+    static_for<8>([&](auto k) { r[k] = m[first + Step * k]; });
+    static_for<4>([&](auto k) { exchange<4 * Step>(r[k], r[k + 4]); });
+    static_for<4>([&](auto k) {
+        constexpr int i = (k & 1) | (k & 2) << 1;
+        exchange<2 * Step>(r[i], r[i + 2]);
+    });
+    static_for<4>([&](auto k) { exchange<Step>(r[2 * k], r[2 * k + 1]); });
+    static_for<8>([&](auto k) { m[first + Step * k] = r[k]; });
+}
+
+// The 64 x 64 bit transpose in each 64-bit lane: afterwards bit i of word b
+// is what bit b of word i was, so word b holds bit b of every block. Its own
+// inverse. Done three stages at a time, the words of a stage group in
+// registers, so each word is loaded and stored twice rather than six times.
 template <class V>
 inline void transpose(V* m)
 {
-    transpose_stage<V, 32>(m);
-    transpose_stage<V, 16>(m);
-    transpose_stage<V, 8>(m);
-    transpose_stage<V, 4>(m);
-    transpose_stage<V, 2>(m);
-    transpose_stage<V, 1>(m);
+    for (int first = 0; first < 8; ++first) {
+        three_stages<V, 8>(m, first);
+    }
+    for (int first = 0; first < 64; first += 8) {
+        three_stages<V, 1>(m, first);
+    }
 }
 
 // S-box `Box` with `Keyed` data inputs: E picks them from the right half,
@@ -119,10 +131,10 @@ void run_pass(const bitslice_keys& keys, unsigned char* data, bool decrypt)
     // The initial permutation is only a choice of words.
     V a[32];
     V b[32];
-    for (std::size_t i = 0; i < 32; ++i) {
+    static_for<32>([&](auto i) {
         a[i] = w[ft::le_bit_of_position(ft::ip[i])];
         b[i] = w[ft::le_bit_of_position(ft::ip[32 + i])];
-    }
+    });
     // The halves take turns in place: a ^= f(b), then b ^= f(a). After an
     // even number of rounds a holds the left half and b the right.
     for (int step = 0; step < 16; step += 2) {
@@ -132,10 +144,10 @@ void run_pass(const bitslice_keys& keys, unsigned char* data, bool decrypt)
         feistel_round(a, b, keys.mask[second], keys.keyed[second]);
     }
     // Right half first, then the final permutation, again a choice of words.
-    for (int i = 1; i <= 64; ++i) {
-        const int q = ft::ip_inverse[static_cast<std::size_t>(i) - 1];
-        w[ft::le_bit_of_position(i)] = q <= 32 ? b[q - 1] : a[q - 33];
-    }
+    static_for<64>([&](auto i) {
+        constexpr int q = ft::ip_inverse[i];
+        w[ft::le_bit_of_position(i + 1)] = q <= 32 ? b[q - 1] : a[q - 33];
+    });
 
     transpose(w);
     for (int i = 0; i < 64; ++i) {

@@ -138,36 +138,48 @@ template <int Direction>
 void table_rounds::run(unsigned char* data, std::size_t block_count) const
 {
     // Four blocks side by side give the processor independent lookups to
-    // overlap; the last few go through the same loop with fewer lanes.
-    constexpr std::size_t lanes = 4;
-    for (std::size_t first = 0; first < block_count; first += lanes) {
-        const std::size_t count = block_count - first < lanes ? block_count - first : lanes;
-        std::uint32_t left[lanes] = {};
-        std::uint32_t right[lanes] = {};
-        for (std::size_t l = 0; l < count; ++l) {
-            const std::uint64_t permuted = permute(ip_tables, load_block(data + 8 * (first + l)));
-            left[l] = static_cast<std::uint32_t>(permuted >> 32);
-            right[l] = static_cast<std::uint32_t>(permuted);
+    // overlap; the last few go one by one.
+    std::size_t first = 0;
+    for (; first + 4 <= block_count; first += 4) {
+        run_lanes<Direction, 4>(data + 8 * first);
+    }
+    for (; first < block_count; ++first) {
+        run_lanes<Direction, 1>(data + 8 * first);
+    }
+}
+
+template <int Direction, std::size_t Lanes>
+void table_rounds::run_lanes(unsigned char* data) const
+{
+    std::uint32_t left[Lanes];
+    std::uint32_t right[Lanes];
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        const std::uint64_t permuted = permute(ip_tables, load_block(data + 8 * l));
+        left[l] = static_cast<std::uint32_t>(permuted >> 32);
+        right[l] = static_cast<std::uint32_t>(permuted);
+    }
+    for (int step = 0; step < 16; ++step) {
+        const round_plan& plan = rounds_[static_cast<std::size_t>(Direction > 0 ? step : 15 - step)];
+        std::uint32_t f[Lanes];
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            f[l] = left[l] ^ plan.constant;
         }
-        for (int step = 0; step < 16; ++step) {
-            const round_plan& plan = rounds_[static_cast<std::size_t>(Direction > 0 ? step : 15 - step)];
-            for (std::size_t l = 0; l < lanes; ++l) {
-                std::uint32_t f = plan.constant;
-                for (int box = 0; box < plan.active; ++box) {
-                    const auto b = static_cast<std::size_t>(box);
-                    const std::uint32_t x = (e_group(right[l], box) ^ plan.key[b]) | plan.ones[b];
-                    f ^= sp_tables[b][x];
-                }
-                const std::uint32_t next = left[l] ^ f;
-                left[l] = right[l];
-                right[l] = next;
+        for (int box = 0; box < plan.active; ++box) {
+            const auto b = static_cast<std::size_t>(box);
+            for (std::size_t l = 0; l < Lanes; ++l) {
+                const std::uint32_t x = (e_group(right[l], box) ^ plan.key[b]) | plan.ones[b];
+                f[l] ^= sp_tables[b][x];
             }
         }
-        for (std::size_t l = 0; l < count; ++l) {
-            // The halves are exchanged once more before the final permutation.
-            const std::uint64_t swapped = std::uint64_t{right[l]} << 32 | left[l];
-            store_block(data + 8 * (first + l), permute(ip_inverse_tables, swapped));
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            left[l] = right[l];
+            right[l] = f[l];
         }
+    }
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        // The halves are exchanged once more before the final permutation.
+        const std::uint64_t swapped = std::uint64_t{right[l]} << 32 | left[l];
+        store_block(data + 8 * l, permute(ip_inverse_tables, swapped));
     }
 }
 

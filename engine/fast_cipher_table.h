@@ -34,6 +34,8 @@ private:
 
     template <int Direction>
     void run(unsigned char* data, std::size_t block_count) const;
+    template <int Direction, std::size_t Lanes>
+    void run_lanes(unsigned char* data) const;
 
     std::array<round_plan, 16> rounds_;
 };

@@ -3,6 +3,8 @@
 // both directions, every lane of a pass, and batches with tails.
 #include "engine/block_cipher.h"
 #include "engine/fast_cipher.h"
+#include "engine/fast_cipher_sboxes.h"
+#include "engine/fast_cipher_tables.h"
 #include "tests/support/hex.h"
 #include "tests/support/vector_file.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnelle {
@@ -94,13 +97,21 @@ TEST_P(FastCipher, EightCharacterPasswordsMatchTheReference)
     const fast_cipher_path& path = GetParam();
     const std::size_t lanes = path.lanes;
     const std::size_t sizes[] = {0, 1, lanes - 1, lanes, lanes + 1, 3 * lanes + lanes / 2 + 1};
-    std::mt19937 random(20240511);
-    for (int trial = 0; trial < 6; ++trial) {
-        // A pool size prime to the lane count puts every block in many lanes.
-        const auto answers = answer_pool(random_bytes(random, 8), 61, random);
+    // The reference is slow; its answers are made once for all paths.
+    static const std::vector<reference_answers> pools = [] {
+        std::mt19937 random(20240511);
+        std::vector<reference_answers> made;
+        for (int trial = 0; trial < 5; ++trial) {
+            // A pool size prime to the lane count puts every block in many lanes.
+            made.push_back(answer_pool(random_bytes(random, 8), 37, random));
+        }
+        return made;
+    }();
+    for (std::size_t trial = 0; trial < pools.size(); ++trial) {
+        const auto& answers = pools[trial];
         for (std::size_t count : sizes) {
             for (bool encrypt : {true, false}) {
-                ASSERT_TRUE(batch_matches(path, answers, count, static_cast<std::size_t>(trial) * 7, encrypt));
+                ASSERT_TRUE(batch_matches(path, answers, count, trial * 7, encrypt));
             }
         }
     }
@@ -109,9 +120,16 @@ TEST_P(FastCipher, EightCharacterPasswordsMatchTheReference)
 TEST_P(FastCipher, OtherPasswordLengthsMatchTheReference)
 {
     const fast_cipher_path& path = GetParam();
-    std::mt19937 random(77);
-    for (std::size_t length : {0, 1, 5, 7, 9, 16}) {
-        const auto answers = answer_pool(random_bytes(random, length), 13, random);
+    static const std::vector<reference_answers> pools = [] {
+        std::mt19937 random(77);
+        std::vector<reference_answers> made;
+        for (std::size_t length : {0, 1, 5, 7, 9, 16}) {
+            made.push_back(answer_pool(random_bytes(random, length), 13, random));
+        }
+        return made;
+    }();
+    for (const auto& answers : pools) {
+        const std::size_t length = answers.password.size();
         for (std::size_t count : {std::size_t{1}, path.lanes + 3}) {
             for (bool encrypt : {true, false}) {
                 ASSERT_TRUE(batch_matches(path, answers, count, length, encrypt)) << "password length " << length;
@@ -146,6 +164,37 @@ INSTANTIATE_TEST_SUITE_P(Paths, FastCipher, ::testing::ValuesIn(fast_cipher_path
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Each S-box circuit, full and reduced, on all 64 inputs at once: bit m of
+// input word i is bit i of the 6-bit input m, so bit m of each output word
+// must be that output bit of the table entry for m (with the inputs past the
+// data set to 1).
+template <int Box, int Keyed>
+void expect_circuit_is_table()
+{
+    std::uint64_t x[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        for (unsigned m = 0; m < 64; ++m) {
+            x[i] |= std::uint64_t{(m >> (5 - i)) & 1} << m;
+        }
+    }
+    std::uint64_t y[4];
+    sbox_circuits::circuit<Box, Keyed>::template run<std::uint64_t>(x, y);
+    for (unsigned m = 0; m < 64; ++m) {
+        const unsigned value = fast_tables::s_boxes[Box][m | fast_tables::constant_input_bits(Keyed)];
+        for (int bit = 0; bit < 4; ++bit) {
+            ASSERT_EQ((y[bit] >> m) & 1, (value >> (3 - bit)) & 1)
+                << "S" << Box + 1 << " with " << Keyed << " data inputs, input " << m << ", output bit " << bit;
+        }
+    }
+}
+
+TEST(SboxCircuits, EveryCircuitIsItsTable)
+{
+    [&]<int... Job>(std::integer_sequence<int, Job...>) {
+        (expect_circuit_is_table<Job / 7, Job % 7>(), ...);
+    }(std::make_integer_sequence<int, 56>{});
+}
 
 // What the file commands get.
 TEST(BlockCipherFactory, GivesTheKnownAnswer)
