@@ -1,0 +1,31 @@
+# varnelle-cli: the file commands for scripts and terminals, a thin main over
+# the files library. Its parts are a library of their own so that tests and
+# fuzz targets can reach the parser.
+if(NOT TARGET varnelle_files)
+  return()
+endif()
+find_package(CLI11 REQUIRED)
+
+add_library(varnelle_cli STATIC
+  cli/cli_options.cpp
+  cli/cli_services.cpp
+  cli/interrupt.cpp
+  cli/password_input.cpp
+  cli/run_cli.cpp
+  cli/single_byte.cpp
+)
+if(WIN32)
+  target_sources(varnelle_cli PRIVATE cli/terminal_windows.cpp)
+else()
+  target_sources(varnelle_cli PRIVATE cli/terminal_posix.cpp)
+endif()
+target_link_libraries(varnelle_cli PUBLIC varnelle_files CLI11::CLI11)
+target_compile_definitions(varnelle_cli PRIVATE VARNELLE_VERSION="${PROJECT_VERSION}")
+varnelle_warnings(varnelle_cli)
+
+add_executable(varnelle-cli cli/varnelle_cli_main.cpp)
+target_link_libraries(varnelle-cli PRIVATE varnelle_cli)
+varnelle_warnings(varnelle-cli)
+
+include(GNUInstallDirs)
+install(TARGETS varnelle-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,135 @@
+#include "app/cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace varnelle {
+
+namespace {
+
+constexpr const char* program_name = "varnelle-cli";
+
+const char* const command_footer =
+    "\nEach FILE is written to a companion file beside it: notes.txt is encrypted\n"
+    "to notes.enc, and notes.enc is decrypted to notes.dec. An existing file of\n"
+    "that name is replaced. The password (8 characters) is asked for on the\n"
+    "terminal, twice when encrypting, unless --password-file gives it.\n"
+    "\nExit status: 0 when every FILE succeeded, 1 when any failed (the others\n"
+    "are still done), 2 for a usage error.";
+
+parse_result usage_error(std::string message)
+{
+    // CLI11 starts its messages with a capital; names like FILE stay.
+    if (message.size() > 1 && !std::isupper(static_cast<unsigned char>(message[1]))) {
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    }
+    parse_result result;
+    result.exit_status = exit_usage;
+    result.err = std::string(program_name) + ": " + message + "\nrun '" + program_name +
+                 " --help' for usage\n";
+    return result;
+}
+
+// A password typed as an argument would show in the process list and the
+// shell's history, and in the error message if we quoted it back; say why
+// there is no such option without repeating the argument.
+bool looks_like_password_argument(const std::string& arg)
+{
+    if (arg.starts_with("--password")) {
+        return arg != "--password-file" && !arg.starts_with("--password-file=");
+    }
+    return arg.starts_with("-p");
+}
+
+void add_file_command(CLI::App& app, const char* name, const char* description, cli_request& request)
+{
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(command_footer);
+    command->add_option("FILE", request.files, "the files, done one after another")
+        ->required()
+        ->type_name("");
+    command->add_option("-o,--output", request.output, "the output path (only with one FILE)")
+        ->option_text("PATH");
+    command->add_option("--password-file", request.password_file,
+                        "read the password from the first line of PATH ('-': standard input)")
+        ->option_text("PATH");
+    command->add_flag("-q,--quiet", request.quiet, "no closing messages");
+    command->callback([&request, name] {
+        request.mode = std::string(name) == "encrypt" ? cli_mode::encrypt : cli_mode::decrypt;
+    });
+}
+
+}  // namespace
+
+parse_result parse_command_line(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (looks_like_password_argument(arg)) {
+            return usage_error(
+                "the password is never taken as an argument (others could read it in the process "
+                "list or the shell history); give it with --password-file PATH, or type it when asked");
+        }
+    }
+
+    if (!args.empty() && !args[0].starts_with("-") && args[0] != "encrypt" && args[0] != "decrypt") {
+        return usage_error("'" + args[0] + "' is not a command; the commands are encrypt and decrypt");
+    }
+
+    cli_request request;
+    CLI::App app("Encrypts and decrypts text files line by line under an 8-character password.",
+                 program_name);
+    app.set_version_flag("--version", std::string(program_name) + " " + VARNELLE_VERSION);
+    app.require_subcommand(1, 1);
+    add_file_command(app, "encrypt", "encrypt each FILE", request);
+    add_file_command(app, "decrypt", "decrypt each FILE", request);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() != 0) {
+            return usage_error(e.what());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        app.exit(e, out, err);
+        parse_result result;
+        result.out = out.str() + err.str();
+        if (!result.out.ends_with('\n')) {
+            result.out += '\n';
+        }
+        return result;
+    }
+
+    if (std::any_of(request.files.begin(), request.files.end(),
+                    [](const std::string& file) { return file.empty(); })) {
+        return usage_error("a FILE is the empty text; name a file");
+    }
+    if (std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
+        return usage_error("FILE '-': files are read by name, not from standard input "
+                           "(for a file named '-', write ./-)");
+    }
+    if (!request.output.empty() && request.files.size() != 1) {
+        return usage_error("-o/--output names the output of one FILE, but " +
+                           std::to_string(request.files.size()) + " were given");
+    }
+    if (app.get_subcommands().front()->count("--output") != 0 && request.output.empty()) {
+        return usage_error("-o/--output is the empty text; name the output file");
+    }
+    if (request.password_file && request.password_file->empty()) {
+        return usage_error("--password-file is the empty text; name the file, or '-' for standard input");
+    }
+
+    parse_result result;
+    result.request = std::move(request);
+    return result;
+}
+
+}  // namespace varnelle

@@ -1,0 +1,40 @@
+// The dialog services of varnelle-cli: the "dialog" hands out the files
+// named on the command line, messages go to standard output, warnings and
+// failures to standard error, and the yield is where an interrupt is seen.
+#pragma once
+
+#include "files/dialog_services.h"
+
+#include <ostream>
+#include <string>
+
+namespace varnelle {
+
+class cli_services : public dialog_services {
+public:
+    cli_services(std::ostream& out, std::ostream& err, bool quiet);
+
+    // The file the next command's choose_file gives; once only.
+    void choose_next(const std::string& path);
+
+    std::string choose_file() override;
+    void set_default_extension(const std::string& extension) override;
+    std::string default_extension() const override;
+    // The password is in the workspace before any command runs; should a
+    // command still ask, the question is cancelled (a terminal prompt here
+    // would put a second, unconfirmed password in play).
+    std::optional<std::string> ask_text(const std::string& prompt) override;
+    void show_message(const std::string& text) override;
+    void show_warning(const std::string& message, const std::string& warning) override;
+    void show_failure(const std::string& text) override;
+    void yield_to_events() override;
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    bool quiet_;
+    std::string next_file_;
+    std::string default_extension_;
+};
+
+}  // namespace varnelle

@@ -1,0 +1,115 @@
+#include "app/cli/run_cli.h"
+
+#include "app/cli/cli_options.h"
+#include "app/cli/cli_services.h"
+#include "app/cli/interrupt.h"
+#include "app/cli/password_input.h"
+#include "engine/cipher_workspace.h"
+#include "files/file_commands.h"
+
+#include <exception>
+#include <iostream>
+
+namespace varnelle {
+
+namespace {
+
+// Prompts as the windows program words its own password question.
+constexpr const char* password_prompt = "Enter 8 character Password: ";
+constexpr const char* confirm_prompt = "Confirm Password: ";
+
+// Puts the password into `password` (the workspace's) from the file or the
+// terminal, or throws password_unavailable / password_interrupted.
+void obtain_password(const cli_request& request, std::string& password)
+{
+    secret_text line;
+    secret_text bytes;
+    if (request.password_file) {
+        const std::string& path = *request.password_file;
+        read_password_file(path, line);
+        make_password(line, path == "-" ? "on standard input" : "in '" + path + "'", bytes);
+    } else {
+        ask_on_terminal(password_prompt, line);
+        make_password(line, "typed", bytes);
+        if (request.mode == cli_mode::encrypt) {
+            // A typing slip would lock the files away for good.
+            secret_text again;
+            ask_on_terminal(confirm_prompt, again);
+            if (again.text != line.text) {
+                throw password_unavailable("the two passwords typed differ; nothing was encrypted");
+            }
+        }
+    }
+    password = bytes.text;
+}
+
+// Wipes the password and every sub-key however run_cli is left.
+struct workspace_wiper {
+    cipher_workspace& workspace;
+    ~workspace_wiper() { workspace.wipe(); }
+};
+
+command_result run_one(cli_mode mode, cipher_workspace& workspace, cli_services& services,
+                       const command_options& options)
+{
+    return mode == cli_mode::encrypt ? encrypt_a_file(workspace, services, options)
+                                     : decrypt_a_file(workspace, services, options);
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args)
+{
+    const parse_result parsed = parse_command_line(args);
+    if (!parsed.request) {
+        std::cout << parsed.out << std::flush;
+        std::cerr << parsed.err << std::flush;
+        return parsed.exit_status;
+    }
+    const cli_request& request = *parsed.request;
+
+    cipher_workspace workspace;
+    const workspace_wiper wiper{workspace};
+    cli_services services(std::cout, std::cerr, request.quiet);
+
+    // Waiting for a password, an interrupt ends the wait at once.
+    watch_interrupts(blocking_reads::interrupted);
+    try {
+        obtain_password(request, workspace.password);
+    } catch (const password_interrupted&) {
+        return exit_failure;
+    } catch (const password_unavailable& e) {
+        services.show_failure(e.what());
+        return exit_failure;
+    }
+
+    // While files are done, reads go on and the next yield sees the interrupt.
+    watch_interrupts(blocking_reads::resumed);
+    workspace.load_tables();
+    command_options options;
+    options.output_path = request.output;
+    int status = exit_success;
+    for (const std::string& file : request.files) {
+        if (interrupt_signal() != 0) {
+            break;
+        }
+        services.choose_next(file);
+        try {
+            const command_result result = run_one(request.mode, workspace, services, options);
+            if (result.status != command_result::outcome::completed) {
+                if (result.status == command_result::outcome::cancelled) {
+                    services.show_failure("'" + file + "' was not done");
+                }
+                status = exit_failure;
+            }
+        } catch (const command_interrupted&) {
+            break;
+        } catch (const std::exception& e) {
+            services.show_failure("'" + file + "': " + e.what());
+            status = exit_failure;
+        }
+    }
+    return status;
+}
+
+}  // namespace varnelle

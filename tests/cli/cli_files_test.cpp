@@ -1,0 +1,121 @@
+// varnelle-cli doing files: the same commands, output names and messages as
+// the windows program, one FILE after another.
+#include "tests/cli/scratch_folder.h"
+#include "tests/cli/tool_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace varnelle::testing {
+namespace {
+
+const std::string password_line = "Tr0ub4d!\n";
+
+std::string encrypted_message(const std::string& input, const std::string& output)
+{
+    return "The File " + input + " is Encrypted and Stored as " + output + "\n";
+}
+
+std::string decrypted_message(const std::string& input, const std::string& output)
+{
+    return "The File " + input + " is Decrypted and Stored as " + output + "\n";
+}
+
+class cli_files : public ::testing::Test {
+protected:
+    scratch_folder folder;
+    std::string password_file = folder.write("password", password_line);
+};
+
+TEST_F(cli_files, encrypts_and_decrypts_back_with_the_companion_names)
+{
+    const std::string notes = folder.write("notes.txt", "first line\r\nsecond\nends in blanks   \rlast");
+    const std::string encrypted = folder.path("notes.enc");
+    const std::string decrypted = folder.path("notes.dec");
+
+    const tool_result encrypt = run_tool({"encrypt", "--password-file", password_file, notes});
+    EXPECT_EQ(encrypt.exit_status, 0) << encrypt.err;
+    EXPECT_EQ(encrypt.out, encrypted_message(notes, encrypted));
+    EXPECT_EQ(encrypt.err, "");
+    // One cipher line per text line: whole 8-byte groups and CR LF.
+    EXPECT_EQ(folder.read("notes.enc").size(), (16 + 2) + (8 + 2) + (16 + 2) + (8 + 2));
+
+    const tool_result decrypt = run_tool({"decrypt", "--password-file", password_file, encrypted});
+    EXPECT_EQ(decrypt.exit_status, 0) << decrypt.err;
+    EXPECT_EQ(decrypt.out, decrypted_message(encrypted, decrypted));
+    EXPECT_EQ(folder.read("notes.dec"), "first line\r\nsecond\r\nends in blanks\r\nlast\r\n");
+}
+
+TEST_F(cli_files, goes_on_after_a_file_that_fails_and_ends_with_status_1)
+{
+    const std::string first = folder.write("a.txt", "alpha\n");
+    const std::string missing = folder.path("missing.txt");
+    const std::string last = folder.write("b.txt", "beta\n");
+
+    const tool_result run = run_tool({"encrypt", "--password-file", password_file, first, missing, last});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, encrypted_message(first, folder.path("a.enc")) +
+                           encrypted_message(last, folder.path("b.enc")));
+    EXPECT_TRUE(run.err.starts_with("varnelle-cli: ")) << run.err;
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"a.enc", "a.txt", "b.enc", "b.txt", "password"}));
+}
+
+TEST_F(cli_files, output_option_names_the_output)
+{
+    const std::string notes = folder.write("notes.txt", "some text\n");
+    const std::string chosen = folder.path("elsewhere.bin");
+
+    const tool_result encrypt = run_tool({"encrypt", "--password-file", password_file, "-o", chosen, notes});
+    EXPECT_EQ(encrypt.exit_status, 0) << encrypt.err;
+    EXPECT_EQ(encrypt.out, encrypted_message(notes, chosen));
+    EXPECT_FALSE(folder.holds("notes.enc"));
+
+    const std::string back = folder.path("back.txt");
+    const tool_result decrypt = run_tool({"decrypt", "--output", back, "--password-file", password_file, chosen});
+    EXPECT_EQ(decrypt.exit_status, 0) << decrypt.err;
+    EXPECT_EQ(folder.read("back.txt"), "some text\r\n");
+}
+
+TEST_F(cli_files, quiet_leaves_out_the_closing_messages)
+{
+    const std::string notes = folder.write("notes.txt", "some text\n");
+    const tool_result run = run_tool({"encrypt", "-q", "--password-file", password_file, notes});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(folder.holds("notes.enc"));
+}
+
+TEST_F(cli_files, takes_file_names_that_start_with_a_dash_after_a_double_dash)
+{
+    folder.write("-q.txt", "dashing\n");
+    const tool_result run =
+        run_tool({"encrypt", "--password-file", password_file, "--", "-q.txt"}, {}, folder.path(""));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, encrypted_message("-q.txt", "-q.enc"));
+    EXPECT_TRUE(folder.holds("-q.enc"));
+}
+
+TEST_F(cli_files, a_wrong_password_writes_the_output_and_warns_on_standard_error)
+{
+    std::string prose;
+    for (int i = 0; i < 40; ++i) {
+        prose += "It was a bright cold day in April, and the clocks were striking thirteen.\n";
+    }
+    const std::string notes = folder.write("notes.txt", prose);
+    ASSERT_EQ(run_tool({"encrypt", "-q", "--password-file", password_file, notes}).exit_status, 0);
+
+    const std::string other_password = folder.write("other", "12345678\n");
+    const std::string encrypted = folder.path("notes.enc");
+    const tool_result run = run_tool({"decrypt", "--password-file", other_password, encrypted});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.out.starts_with("The File " + encrypted + " is Decrypted and Stored as ")) << run.out;
+    EXPECT_TRUE(run.err.starts_with("varnelle-cli: warning: ")) << run.err;
+    EXPECT_TRUE(folder.holds("notes.dec"));
+}
+
+}  // namespace
+}  // namespace varnelle::testing

@@ -1,0 +1,160 @@
+// Where the password comes from: a file's first line, standard input, or
+// the terminal with echo off; and what is refused.
+#include "tests/cli/scratch_folder.h"
+#include "tests/cli/tool_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnelle::testing {
+namespace {
+
+const std::string text = "a line of text\nand another\n";
+
+class cli_password : public ::testing::Test {
+protected:
+    // The cipher bytes of `text` under the password given as `line`.
+    std::string encrypt_with_file(const std::string& line)
+    {
+        const std::string password = folder.write("password", line);
+        const tool_result run = run_tool({"encrypt", "-q", "--password-file", password, notes});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        return folder.read("notes.enc");
+    }
+
+    std::string encrypt_with_stdin(const std::string& input)
+    {
+        const tool_result run = run_tool({"encrypt", "-q", "--password-file", "-", notes}, input);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        return folder.read("notes.enc");
+    }
+
+    scratch_folder folder;
+    std::string notes = folder.write("notes.txt", text);
+};
+
+TEST_F(cli_password, the_first_line_of_a_file_or_of_standard_input_without_its_line_end)
+{
+    const std::string expected = encrypt_with_file("abcdefgh");
+    ASSERT_EQ(expected.size(), 2 * (16 + 2));
+    for (const char* line : {"abcdefgh\n", "abcdefgh\r\n", "abcdefgh\rsecond line\n"}) {
+        EXPECT_EQ(encrypt_with_file(line), expected) << line;
+        EXPECT_EQ(encrypt_with_stdin(line), expected) << line;
+    }
+    EXPECT_NE(encrypt_with_file("abcdefgH\n"), expected);
+}
+
+// The windows program takes passwords in Windows-1252; a UTF-8 password
+// file or terminal must give the same key for the same characters.
+TEST_F(cli_password, characters_beyond_ascii_are_their_windows_1252_bytes)
+{
+    const std::string expected = encrypt_with_file("p\xE4ssw\xF6rd\n");  // raw single-byte
+    EXPECT_EQ(encrypt_with_file("p\xC3\xA4ssw\xC3\xB6rd\n"), expected);                // UTF-8
+    EXPECT_EQ(encrypt_with_file("\xEF\xBB\xBFp\xC3\xA4ssw\xC3\xB6rd\r\n"), expected);  // with BOM
+    EXPECT_EQ(encrypt_with_file("\xE2\x82\xAC" "1234567"), encrypt_with_file("\x80" "1234567"));  // euro sign
+}
+
+struct refused_case {
+    std::string name;
+    std::string line;
+    std::string message;
+};
+
+class cli_refused_password : public ::testing::TestWithParam<refused_case> {};
+
+TEST_P(cli_refused_password, ends_with_status_1_and_writes_nothing)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", text);
+    const std::string password = folder.write("password", GetParam().line);
+    for (const char* command : {"encrypt", "decrypt"}) {
+        const tool_result run = run_tool({command, "--password-file", password, notes});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("varnelle-cli: the password in '" + password + "' ")) << run.err;
+        EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.txt", "password"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cli_refused_password,
+    ::testing::Values(refused_case{"seven", "seven77\n", "not exactly 8 characters"},
+                      refused_case{"nine", "ninechars\n", "not exactly 8 characters"},
+                      refused_case{"first_line_empty", "\nabcdefgh\n", "not exactly 8 characters"},
+                      refused_case{"empty_file", "", "not exactly 8 characters"},
+                      refused_case{"one_long_line", std::string(5000, 'x'), "not exactly 8 characters"},
+                      // l with stroke: no Windows-1252 byte
+                      refused_case{"not_single_byte", "abcdefg\xC5\x82\n", "no single-byte code"}),
+    [](const ::testing::TestParamInfo<refused_case>& info) { return info.param.name; });
+
+TEST(cli_password_source, a_password_file_that_cannot_be_read_is_named)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", text);
+    const std::string missing = folder.path("no-such-file");
+    const tool_result run = run_tool({"encrypt", "--password-file", missing, notes});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "varnelle-cli: cannot open the password file '" + missing + "': No such file or directory\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(cli_password_source, without_a_terminal_or_a_password_file_it_says_what_to_do)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", text);
+    const tool_result run = run_tool({"encrypt", notes});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("no terminal"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--password-file"), std::string::npos) << run.err;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+}
+
+class cli_terminal : public ::testing::Test {
+protected:
+    scratch_folder folder;
+    std::string notes = folder.write("notes.txt", text);
+    const std::string secret = "s3cr3t!X";
+};
+
+TEST_F(cli_terminal, asks_twice_with_echo_off_when_encrypting_and_once_when_decrypting)
+{
+    running_tool encrypt({"encrypt", notes}, terminal_use::own_terminal);
+    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
+    encrypt.type(secret + "\n");
+    encrypt.wait_on_terminal_for("Confirm Password: ");
+    encrypt.type(secret + "\n");
+    const tool_result encrypted = encrypt.finish();
+    EXPECT_EQ(encrypted.exit_status, 0) << encrypted.err;
+    EXPECT_EQ(encrypt.terminal_transcript().find(secret), std::string::npos) << encrypt.terminal_transcript();
+    EXPECT_EQ(encrypted.out.find(secret), std::string::npos);
+    EXPECT_EQ(encrypted.err.find(secret), std::string::npos);
+
+    const std::string encrypted_path = folder.path("notes.enc");
+    running_tool decrypt({"decrypt", encrypted_path}, terminal_use::own_terminal);
+    decrypt.wait_on_terminal_for("Enter 8 character Password: ");
+    decrypt.type(secret + "\n");
+    const tool_result decrypted = decrypt.finish();
+    EXPECT_EQ(decrypted.exit_status, 0) << decrypted.err;
+    EXPECT_EQ(decrypt.terminal_transcript().find("Confirm"), std::string::npos);
+    EXPECT_EQ(decrypt.terminal_transcript().find(secret), std::string::npos);
+    EXPECT_EQ(folder.read("notes.dec"), "a line of text\r\nand another\r\n");
+}
+
+TEST_F(cli_terminal, two_different_answers_encrypt_nothing)
+{
+    running_tool encrypt({"encrypt", notes}, terminal_use::own_terminal);
+    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
+    encrypt.type(secret + "\n");
+    encrypt.wait_on_terminal_for("Confirm Password: ");
+    encrypt.type("s3cr3t!Y\n");
+    const tool_result run = encrypt.finish();
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "varnelle-cli: the two passwords typed differ; nothing was encrypted\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+}
+
+}  // namespace
+}  // namespace varnelle::testing

@@ -1,0 +1,96 @@
+// The command line itself: help, version, and usage errors (status 2, a
+// message on standard error naming the problem, nothing read or written).
+#include "tests/cli/scratch_folder.h"
+#include "tests/cli/tool_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnelle::testing {
+namespace {
+
+TEST(cli_usage, help_and_version_go_to_standard_output)
+{
+    const tool_result help = run_tool({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("encrypt"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("decrypt"), std::string::npos) << help.out;
+
+    const tool_result command_help = run_tool({"encrypt", "--help"});
+    EXPECT_EQ(command_help.exit_status, 0);
+    EXPECT_NE(command_help.out.find("--password-file"), std::string::npos) << command_help.out;
+
+    const tool_result version = run_tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_TRUE(version.out.starts_with("varnelle-cli " VARNELLE_VERSION)) << version.out;
+}
+
+struct usage_case {
+    std::string name;
+    std::vector<std::string> args;  // "@" stands for an existing text file
+    std::string message;            // part of what standard error must say
+};
+
+class cli_usage_error : public ::testing::TestWithParam<usage_case> {};
+
+TEST_P(cli_usage_error, ends_with_status_2_and_touches_nothing)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", "text\n");
+    const std::string password = folder.write("password", "Tr0ub4d!\n");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        args.push_back(arg == "@" ? notes : arg == "@p" ? password : arg);
+    }
+
+    const tool_result run = run_tool(args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("varnelle-cli: ")) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.txt", "password"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cli_usage_error,
+    ::testing::Values(
+        usage_case{"no_command", {}, "a subcommand is required"},
+        usage_case{"unknown_command", {"scramble", "@"}, "'scramble' is not a command"},
+        usage_case{"no_file", {"encrypt", "--password-file", "@p"}, "FILE is required"},
+        usage_case{"unknown_option", {"encrypt", "--bogus", "@"}, "--bogus"},
+        usage_case{"output_with_two_files", {"encrypt", "-o", "out.enc", "@", "@"},
+                   "-o/--output names the output of one FILE, but 2 were given"},
+        usage_case{"empty_output", {"encrypt", "--password-file", "@p", "-o", "", "@"},
+                   "-o/--output is the empty text"},
+        usage_case{"empty_file_name", {"encrypt", "--password-file", "@p", ""}, "a FILE is the empty text"},
+        usage_case{"file_from_stdin", {"encrypt", "--password-file", "@p", "-"}, "not from standard input"},
+        usage_case{"empty_password_file", {"encrypt", "--password-file", "", "@"},
+                   "--password-file is the empty text"},
+        usage_case{"two_password_files", {"decrypt", "--password-file", "@p", "--password-file", "@p", "@"},
+                   "--password-file"}),
+    [](const ::testing::TestParamInfo<usage_case>& info) { return info.param.name; });
+
+// A password on the command line would be in the process list and the
+// shell's history; it is refused, and never repeated in the message.
+TEST(cli_usage, refuses_a_password_argument_without_repeating_it)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", "text\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"encrypt", "--password=Hunter22", notes},
+             {"encrypt", "--password", "Hunter22", notes},
+             {"decrypt", notes, "-pHunter22"},
+         }) {
+        const tool_result run = run_tool(args);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_NE(run.err.find("never taken as an argument"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Hunter22"), std::string::npos) << run.err;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+    }
+}
+
+}  // namespace
+}  // namespace varnelle::testing
