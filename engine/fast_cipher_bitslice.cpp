@@ -6,6 +6,7 @@ namespace varnelle {
 
 void make_bitslice_keys(const round_keys& keys, bitslice_keys& out)
 {
+    out.eight_character = true;
     for (std::size_t n = 0; n < 16; ++n) {
         for (std::size_t m = 0; m < 48; ++m) {
             out.mask[n][m] = keys[n].bits[m] ? ~std::uint64_t{0} : 0;
@@ -13,6 +14,7 @@ void make_bitslice_keys(const round_keys& keys, bitslice_keys& out)
         for (int box = 0; box < 8; ++box) {
             out.keyed[n][box] = static_cast<std::uint8_t>(keys[n].keyed_inputs(box));
         }
+        out.eight_character = out.eight_character && keys[n].length == eight_character_key_lengths[n];
     }
 }
 

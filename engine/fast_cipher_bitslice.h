@@ -17,9 +17,12 @@ namespace varnelle {
 
 // The sub-keys in the kernels' form: one all-zeros or all-ones mask per
 // sub-key bit, and per round and S-box how many inputs see data.
+// `eight_character` says the lengths are those of every 8-character
+// password, for which the kernels have the rounds built in.
 struct bitslice_keys {
     std::uint64_t mask[16][48];
     std::uint8_t keyed[16][8];
+    bool eight_character;
 };
 
 void make_bitslice_keys(const round_keys& keys, bitslice_keys& out);

@@ -46,35 +46,87 @@ inline void exchange(V& a, V& c)
     a ^= t << S;
 }
 
-// Three stages of the transpose on eight words held in registers: words
-// first + k * Step, k = 0..7, exchanging groups of 4 Step, 2 Step and Step.
-template <class V, int Step>
-inline void three_stages(V* m, int first)
+// Three stages of the 64 x 64 bit transpose on eight words held in
+// registers, k = 0..7: those that differ in k by 4, 2 and 1 exchange their
+// groups of 4 Step, 2 Step and Step bits. Two such calls, Step 8 on the words
+// j + 8k and Step 1 on the words 8j + k, make the whole transpose: afterwards
+// bit i of word b is what bit b of word i was. The stages commute, and the
+// transpose is its own inverse.
+template <class V, int Step, class Load, class Store>
+inline void three_stages(Load load, Store store)
 {
     V r[8];
-    static_for<8>([&](auto k) { r[k] = m[first + Step * k]; });
+    static_for<8>([&](auto k) { r[k] = load(k); });
     static_for<4>([&](auto k) { exchange<4 * Step>(r[k], r[k + 4]); });
     static_for<4>([&](auto k) {
         constexpr int i = (k & 1) | (k & 2) << 1;
         exchange<2 * Step>(r[i], r[i + 2]);
     });
     static_for<4>([&](auto k) { exchange<Step>(r[2 * k], r[2 * k + 1]); });
-    static_for<8>([&](auto k) { m[first + Step * k] = r[k]; });
+    static_for<8>([&](auto k) { store(k, r[k]); });
 }
 
-// The 64 x 64 bit transpose in each 64-bit lane: afterwards bit i of word b
-// is what bit b of word i was, so word b holds bit b of every block. Its own
-// inverse. Done three stages at a time, the words of a stage group in
-// registers, so each word is loaded and stored twice rather than six times.
+// The halves live in one array: h[0..31] the left half after the initial
+// permutation (position i + 1 at h[i]), h[32..63] the right half.
+//
+// After the transpose word b holds bit b of each block's little-endian
+// 64 bits; in_slot[b] is where the initial permutation puts that bit.
+inline constexpr auto in_slot = [] {
+    std::array<int, 64> slot{};
+    for (int j = 0; j < 64; ++j) {
+        slot[static_cast<std::size_t>(ft::le_bit_of_position(ft::ip[static_cast<std::size_t>(j)]))] = j;
+    }
+    return slot;
+}();
+
+// After the rounds the right half comes first and the final permutation
+// picks from that: out_slot[b] is the slot of h that becomes word b.
+inline constexpr auto out_slot = [] {
+    std::array<int, 64> slot{};
+    for (int i = 1; i <= 64; ++i) {
+        const int q = ft::ip_inverse[static_cast<std::size_t>(i) - 1];
+        slot[static_cast<std::size_t>(ft::le_bit_of_position(i))] = q <= 32 ? 32 + q - 1 : q - 33;
+    }
+    return slot;
+}();
+
+// Loads a pass (word i: blocks lanes * i onward, one per 64-bit lane),
+// transposes it and sorts the bits into the halves.
 template <class V>
-inline void transpose(V* m)
+inline void load_pass(const unsigned char* data, V* h)
 {
-    for (int first = 0; first < 8; ++first) {
-        three_stages<V, 8>(m, first);
-    }
-    for (int first = 0; first < 64; first += 8) {
-        three_stages<V, 1>(m, first);
-    }
+    V w[64];
+    static_for<8>([&](auto j) {
+        three_stages<V, 8>(
+            [&](auto k) {
+                V v;
+                std::memcpy(&v, data + sizeof(V) * (j + 8 * k), sizeof(V));
+                return v;
+            },
+            [&](auto k, const V& v) { w[j + 8 * k] = v; });
+    });
+    static_for<8>([&](auto j) {
+        three_stages<V, 1>([&](auto k) { return w[8 * j + k]; },
+                           [&](auto k, const V& v) { h[in_slot[8 * j + k]] = v; });
+    });
+}
+
+// The other way: picks the result bits from the halves, transposes them
+// back and stores the blocks.
+template <class V>
+inline void store_pass(const V* h, unsigned char* data)
+{
+    V w[64];
+    static_for<8>([&](auto j) {
+        three_stages<V, 8>([&](auto k) { return h[out_slot[j + 8 * k]]; },
+                           [&](auto k, const V& v) { w[j + 8 * k] = v; });
+    });
+    static_for<8>([&](auto j) {
+        three_stages<V, 1>([&](auto k) { return w[8 * j + k]; },
+                           [&](auto k, const V& v) {
+                               std::memcpy(data + sizeof(V) * (8 * j + k), &v, sizeof(V));
+                           });
+    });
 }
 
 // S-box `Box` with `Keyed` data inputs: E picks them from the right half,
@@ -119,40 +171,52 @@ void feistel_round(const V* right, V* left, const std::uint64_t* key, const std:
     });
 }
 
-template <class V>
-void run_pass(const bitslice_keys& keys, unsigned char* data, bool decrypt)
+// A round whose S-boxes' data inputs are known when compiling: those of an
+// 8-character password's sub-key `Round`.
+template <class V, int Round>
+void fixed_round(const V* right, V* left, const std::uint64_t* key)
 {
-    V w[64];
-    for (int i = 0; i < 64; ++i) {
-        std::memcpy(&w[i], data + sizeof(V) * static_cast<std::size_t>(i), sizeof(V));
-    }
-    transpose(w);
-
-    // The initial permutation is only a choice of words.
-    V a[32];
-    V b[32];
-    static_for<32>([&](auto i) {
-        a[i] = w[ft::le_bit_of_position(ft::ip[i])];
-        b[i] = w[ft::le_bit_of_position(ft::ip[32 + i])];
+    static_for<8>([&](auto box) {
+        constexpr int b = decltype(box)::value;
+        sbox_into<V, b, keyed_inputs(eight_character_key_lengths[Round], b)>(right, left, key);
     });
-    // The halves take turns in place: a ^= f(b), then b ^= f(a). After an
-    // even number of rounds a holds the left half and b the right.
+}
+
+// The sixteen rounds on the halves a (left) and b (right); see run_pass.
+template <class V>
+void all_rounds(const bitslice_keys& keys, V* a, V* b, bool decrypt)
+{
+    if (keys.eight_character) {
+        static_for<8>([&](auto pair) {
+            constexpr int step = 2 * decltype(pair)::value;
+            if (decrypt) {
+                fixed_round<V, 15 - step>(b, a, keys.mask[15 - step]);
+                fixed_round<V, 14 - step>(a, b, keys.mask[14 - step]);
+            } else {
+                fixed_round<V, step>(b, a, keys.mask[step]);
+                fixed_round<V, step + 1>(a, b, keys.mask[step + 1]);
+            }
+        });
+        return;
+    }
     for (int step = 0; step < 16; step += 2) {
         const int first = decrypt ? 15 - step : step;
         const int second = decrypt ? 14 - step : step + 1;
         feistel_round(b, a, keys.mask[first], keys.keyed[first]);
         feistel_round(a, b, keys.mask[second], keys.keyed[second]);
     }
-    // Right half first, then the final permutation, again a choice of words.
-    static_for<64>([&](auto i) {
-        constexpr int q = ft::ip_inverse[i];
-        w[ft::le_bit_of_position(i + 1)] = q <= 32 ? b[q - 1] : a[q - 33];
-    });
+}
 
-    transpose(w);
-    for (int i = 0; i < 64; ++i) {
-        std::memcpy(data + sizeof(V) * static_cast<std::size_t>(i), &w[i], sizeof(V));
-    }
+template <class V>
+void run_pass(const bitslice_keys& keys, unsigned char* data, bool decrypt)
+{
+    V h[64];
+    load_pass(data, h);
+    // The halves take turns in place: left ^= f(right), then right ^=
+    // f(left). After an even number of rounds h[0..31] holds the left half
+    // and h[32..63] the right, as store_pass expects.
+    all_rounds(keys, h, h + 32, decrypt);
+    store_pass(h, data);
 }
 
 template <class V>
