@@ -1,0 +1,353 @@
+// The platform file operations on Windows.
+//
+// Paths arrive as UTF-8 and go to the wide-character API, so that any name
+// the file system holds can be opened, whatever the ANSI code page. Files
+// are raw handles: no runtime text mode, every byte passes as it is.
+#include "files/platform_files.h"
+
+#include "files/file_error.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+
+namespace varnelle::platform {
+
+namespace {
+
+std::string utf8_of(const wchar_t* text, std::size_t size)
+{
+    if (size == 0) {
+        return {};
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), result.data(), bytes, nullptr,
+                        nullptr);
+    return result;
+}
+
+// The system's own wording for an error code, without its final full stop.
+std::string reason(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result = utf8_of(text, size);
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.')) {
+        result.pop_back();
+    }
+    if (result.empty()) {
+        result = "system error " + std::to_string(error);
+    }
+    return result;
+}
+
+[[noreturn]] void fail(const std::string& path, const char* failure, DWORD error)
+{
+    throw file_error(path, failure, reason(error));
+}
+
+// UTF-8 to the wide form the file API takes. A name that is not UTF-8 is
+// refused rather than guessed at in some code page.
+std::wstring wide(const std::string& path, const char* failure)
+{
+    if (path.empty()) {
+        return {};
+    }
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                          static_cast<int>(path.size()), nullptr, 0);
+    if (units <= 0) {
+        throw file_error(path, failure, "the name is not valid UTF-8");
+    }
+    std::wstring result(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                        result.data(), units);
+    return result;
+}
+
+// The folder part of a path, with its final separator or drive colon ("" for
+// a bare name). Both slashes separate on Windows.
+std::string folder_part(const std::string& path)
+{
+    const auto cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+DWORD attributes_of(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+// An existing name that another program holds open so that it cannot be
+// replaced (opened without sharing deletion).
+bool held_open_elsewhere(const std::wstring& path)
+{
+    const HANDLE probe =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(probe);
+    return false;
+}
+
+bool is_transient(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+native_file& native_file::operator=(native_file&& other) noexcept
+{
+    if (this != &other) {
+        if (is_open()) {
+            CloseHandle(handle_);
+        }
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+native_file::~native_file()
+{
+    if (is_open()) {
+        CloseHandle(handle_);
+    }
+}
+
+native_file open_for_reading(const std::string& path)
+{
+    const std::wstring name = wide(path, "cannot be opened");
+    // Others may go on reading and writing it; we only read.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = attributes_of(name);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw file_error(path, "cannot be opened", "it is a folder");
+        }
+        fail(path, "cannot be opened", error);
+    }
+    return native_file(handle);
+}
+
+std::uint64_t size_of(const native_file& file)
+{
+    LARGE_INTEGER size{};
+    if (GetFileType(file.handle()) != FILE_TYPE_DISK || !GetFileSizeEx(file.handle(), &size)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
+                      const std::string& path)
+{
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file.handle(), into, wanted, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        fail(path, "cannot be read", error);
+    }
+    return got;
+}
+
+temporary_file create_temporary_beside(const std::string& final_path)
+{
+    // A name in the output's own folder, so the final step is a rename on
+    // one volume, cut short so that the suffix fits a file name's limit.
+    const std::string folder = folder_part(final_path);
+    std::string base = final_path.substr(folder.size());
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = folder + "." + base + ".varnelle-";
+        for (int i = 0; i < 6; ++i) {
+            name += letters[pick(random)];
+        }
+        // CREATE_NEW never opens what is already there, a link included;
+        // sharing nothing keeps every other program out while it is written.
+        const HANDLE handle =
+            CreateFileW(wide(name, "cannot be written").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return {native_file(handle), name};
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 99) {
+            fail(final_path, "cannot be written", error);
+        }
+    }
+}
+
+void write_all(native_file& file, const unsigned char* data, std::size_t size,
+               const std::string& path)
+{
+    while (size > 0) {
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(file.handle(), data, part, &put, nullptr)) {
+            fail(path, "cannot be written", GetLastError());
+        }
+        data += put;
+        size -= put;
+    }
+}
+
+void share_no_wider_than(native_file& file, const std::string& model_path,
+                         const std::string& path)
+{
+    // A new file takes the permissions its folder hands down, as every file
+    // made there does. Only where the user gave the model permissions of its
+    // own (a protected access list) are they copied, so that a file kept
+    // private does not come out readable by the folder's other users.
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring model;
+    try {
+        model = wide(model_path, "cannot be opened");
+    } catch (const file_error&) {
+        return;
+    }
+    if (GetNamedSecurityInfoW(model.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool protected_dacl = dacl != nullptr &&
+                                GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                                (control & SE_DACL_PROTECTED) != 0;
+    DWORD result = ERROR_SUCCESS;
+    if (protected_dacl) {
+        result = SetSecurityInfo(file.handle(), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, dacl, nullptr);
+    }
+    LocalFree(descriptor);
+    if (result != ERROR_SUCCESS) {
+        fail(path, "cannot be written", result);
+    }
+}
+
+void sync_and_close(native_file& file, const std::string& path)
+{
+    if (!FlushFileBuffers(file.handle())) {
+        fail(path, "cannot be written", GetLastError());
+    }
+    const HANDLE handle = file.release();
+    if (!CloseHandle(handle)) {
+        fail(path, "cannot be written", GetLastError());
+    }
+}
+
+void replace_file(const std::string& temporary_path, const std::string& final_path)
+{
+    const std::wstring from = wide(temporary_path, "cannot be written");
+    const std::wstring to = wide(final_path, "cannot be written");
+
+    // A read-only output is replaced like any other, as rename does on
+    // POSIX; the flag is put back if the replacement fails.
+    const DWORD old_attributes = attributes_of(to);
+    const bool was_read_only = old_attributes != INVALID_FILE_ATTRIBUTES &&
+                               (old_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                               (old_attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (was_read_only && !SetFileAttributesW(to.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        fail(final_path, "cannot be written", GetLastError());
+    }
+
+    // Virus scanners and indexers hold a file for a moment; a program that
+    // keeps the output open holds it for good. Wait about a third of a second
+    // for the first kind, then tell the user about the second.
+    DWORD error = ERROR_SUCCESS;
+    for (DWORD pause = 10;; pause *= 2) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return;
+        }
+        error = GetLastError();
+        if (!is_transient(error) || pause > 160) {
+            break;
+        }
+        Sleep(pause);
+    }
+    if (was_read_only) {
+        SetFileAttributesW(to.c_str(), old_attributes);
+    }
+    if (is_transient(error) && held_open_elsewhere(to)) {
+        throw file_error(final_path, "cannot be written",
+                         "another program has it open; close it there and try again");
+    }
+    fail(final_path, "cannot be written", error);
+}
+
+void remove_quietly(const std::string& path) noexcept
+{
+    try {
+        DeleteFileW(wide(path, "cannot be removed").c_str());
+    } catch (...) {
+    }
+}
+
+bool is_same_file(const std::string& first, const std::string& second)
+{
+    // One file has one volume and index however it is named: letter case,
+    // short names, slashes, links.
+    struct identity {
+        bool known = false;
+        BY_HANDLE_FILE_INFORMATION info{};
+    };
+    const auto identify = [](const std::string& path) {
+        identity result;
+        std::wstring name;
+        try {
+            name = wide(path, "cannot be opened");
+        } catch (const file_error&) {
+            return result;
+        }
+        const HANDLE handle =
+            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return result;
+        }
+        result.known = GetFileInformationByHandle(handle, &result.info) != 0;
+        CloseHandle(handle);
+        return result;
+    };
+    const identity a = identify(first);
+    const identity b = identify(second);
+    return a.known && b.known && a.info.dwVolumeSerialNumber == b.info.dwVolumeSerialNumber &&
+           a.info.nFileIndexHigh == b.info.nFileIndexHigh &&
+           a.info.nFileIndexLow == b.info.nFileIndexLow;
+}
+
+bool is_folder(const std::string& path)
+{
+    try {
+        const DWORD attributes = attributes_of(wide(path, "cannot be opened"));
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    } catch (const file_error&) {
+        return false;
+    }
+}
+
+}  // namespace varnelle::platform
