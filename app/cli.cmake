@@ -15,7 +15,7 @@ add_library(varnelle_cli STATIC
   cli/single_byte.cpp
 )
 if(WIN32)
-  target_sources(varnelle_cli PRIVATE cli/terminal_windows.cpp)
+  target_sources(varnelle_cli PRIVATE cli/terminal_windows.cpp cli/windows_console.cpp)
 else()
   target_sources(varnelle_cli PRIVATE cli/terminal_posix.cpp)
 endif()

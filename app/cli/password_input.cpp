@@ -8,6 +8,13 @@
 #include <cstring>
 #include <memory>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <filesystem>
+#endif
+
 namespace varnelle {
 
 namespace {
@@ -53,7 +60,17 @@ void read_password_file(const std::string& path, secret_text& line)
 {
     const bool from_stdin = path == "-";
     const std::string name = from_stdin ? "standard input" : "the password file " + quoted(path);
+#ifdef _WIN32
+    // The name through the wide API, as the file layer opens names; standard
+    // input in binary mode, so that a byte 26 does not end it early.
+    if (from_stdin) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+    std::unique_ptr<std::FILE, file_closer> file(
+        from_stdin ? stdin : _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"rb"));
+#else
     std::unique_ptr<std::FILE, file_closer> file(from_stdin ? stdin : std::fopen(path.c_str(), "rb"));
+#endif
     if (!file) {
         throw password_unavailable("cannot open " + name + ": " + std::strerror(errno));
     }

@@ -1,6 +1,9 @@
 // varnelle-cli: the file commands for scripts and terminals.
 #include "app/cli/interrupt.h"
 #include "app/cli/run_cli.h"
+#ifdef _WIN32
+#include "app/cli/windows_console.h"
+#endif
 
 #include <iostream>
 #include <string>
@@ -8,7 +11,15 @@
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // argv is in the ANSI code page there; paths go on as UTF-8.
+    (void)argc;
+    (void)argv;
+    const varnelle::utf8_console console;
+    const std::vector<std::string> args = varnelle::utf8_arguments();
+#else
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
     const int status = varnelle::run_cli(args);
     std::cout.flush();
     if (const int signal_number = varnelle::interrupt_signal(); signal_number != 0) {
