@@ -1,11 +1,11 @@
 # The windows program: a thin main over the ui library.
-if(NOT TARGET varnelle_ui OR NOT TARGET varnelle_files)
+if(NOT TARGET varnelle_windows)
   return()
 endif()
 
 set(varnelle_resources ${PROJECT_SOURCE_DIR}/ui/resources)
 add_executable(varnelle varnelle_main.cpp)
-target_link_libraries(varnelle PRIVATE varnelle_ui)
+target_link_libraries(varnelle PRIVATE varnelle_windows)
 # No console window on Windows.
 set_target_properties(varnelle PROPERTIES WIN32_EXECUTABLE ON)
 varnelle_warnings(varnelle)
