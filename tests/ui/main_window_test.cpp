@@ -246,6 +246,18 @@ private slots:
         QCOMPARE(files_in_folder(), QStringList({"notes.dec", "notes.enc", "notes.txt"}));
     }
 
+    void a_file_that_cannot_be_read_is_reported_and_ends_the_program()
+    {
+        window->workspace.password = "abcdefgh";
+        script.file_names = {path("missing.txt").toStdString()};
+        script.messages_to_confirm = 1;
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QCOMPARE(script.messages.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(script.messages[0]).contains("missing.txt"));
+        QVERIFY(program_ended);
+        QVERIFY(files_in_folder().isEmpty());
+    }
+
     void decrypting_sets_the_default_extension_for_later_dialogs()
     {
         window->workspace.password = "abcdefgh";
