@@ -3,6 +3,7 @@
 #include "engine/secure_wipe.h"
 #include "ui/command_button.h"
 #include "ui/qt_dialog_services.h"
+#include "ui/password_box.h"
 #include "ui/single_byte_text.h"
 #include "ui/twips.h"
 
@@ -27,16 +28,6 @@ constexpr float start_height = 1845;
 constexpr float frame_start_height = 1815;
 constexpr float grown_height = 3270;  // the growth stops once the window is this tall
 constexpr float growth_step = 100;
-
-QLineEdit* make_password_box(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setEchoMode(QLineEdit::Password);
-    box->setMaxLength(32767);
-    box->setValidator(new single_byte_validator(box));
-    return box;
-}
 
 }  // namespace
 

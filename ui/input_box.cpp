@@ -1,6 +1,6 @@
 #include "ui/input_box.h"
 
-#include "ui/single_byte_text.h"
+#include "ui/password_box.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -12,15 +12,12 @@ namespace varnelle {
 input_box::input_box(const QString& prompt, QWidget* parent)
     : QDialog(parent),
       prompt_label_(new QLabel(prompt, this)),
-      entry_(new QLineEdit(this))
+      entry_(make_password_box(this, "input_text"))
 {
     setObjectName("input_box");
     setWindowTitle("Varnelle");
     setModal(true);
 
-    entry_->setObjectName("input_text");
-    entry_->setEchoMode(QLineEdit::Password);
-    entry_->setValidator(new single_byte_validator(entry_));
     prompt_label_->setBuddy(entry_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -77,7 +77,7 @@ private slots:
     {
         QFETCH(bool, press_ok);
         qt_dialog_services services;
-        QString title, prompt, at_first;
+        QString title, prompt, at_first, shown;
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         when_modal<QDialog>([&](QDialog* box) {
             title = box->windowTitle();
@@ -86,6 +86,7 @@ private slots:
             at_first = entry->text();
             echo = entry->echoMode();
             QTest::keyClicks(entry, "k3y-Word");
+            shown = entry->displayText();
             auto* buttons = box->findChild<QDialogButtonBox*>();
             QTest::mouseClick(buttons->button(press_ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                               Qt::LeftButton);
@@ -96,6 +97,7 @@ private slots:
         QCOMPARE(prompt, QString("Enter 8 character Password"));
         QCOMPARE(at_first, QString());
         QCOMPARE(echo, QLineEdit::Password);
+        QCOMPARE(shown, QString("********"));
         if (press_ok) {
             QCOMPARE(answer, std::optional<std::string>("k3y-Word"));
         } else {

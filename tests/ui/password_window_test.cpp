@@ -245,6 +245,7 @@ private slots:
     {
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClicks(text1(), "Secret#1");
+        QCOMPARE(text1()->displayText(), QString("********"));
         QTest::keyClick(window, Qt::Key_Return);  // Enter in a box presses nothing
         QVERIFY(!timer1()->isActive());
         QTest::keyClick(window, Qt::Key_Tab);

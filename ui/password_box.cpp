@@ -1,0 +1,51 @@
+#include "ui/password_box.h"
+
+#include "ui/single_byte_text.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProxyStyle>
+
+namespace varnelle {
+
+namespace {
+
+// Styles draw a masked character as they like (often a bullet); these boxes
+// show "*". Everything else is left to the application's style.
+class asterisk_style : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* mask_style()
+{
+    // One for all boxes, owned by the application.
+    static QStyle* style = [] {
+        auto* made = new asterisk_style;
+        made->setParent(qApp);
+        return made;
+    }();
+    return style;
+}
+
+}  // namespace
+
+QLineEdit* make_password_box(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setStyle(mask_style());
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(32767);  // no limit of its own
+    box->setValidator(new single_byte_validator(box));
+    return box;
+}
+
+}  // namespace varnelle
