@@ -234,7 +234,7 @@ void main_frm::show_progress(const command_progress& progress)
         return;
     }
     if (progress_bar->isHidden()) {
-        if (progress.running_for < progress_delay_) {
+        if (progress.working_for < progress_delay_) {
             return;
         }
         place_progress_bar();

@@ -213,14 +213,20 @@ void qt_dialog_services::yield_to_events()
 void qt_dialog_services::poll_events()
 {
     QCoreApplication::processEvents();
-    if (progress_listener_ && commands_running_ > 0) {
+    if (progress_listener_ && commands_running_ > 0 && work_started_) {
         progress_listener_({progress_done_, progress_total_,
-                            std::chrono::steady_clock::now() - command_start_});
+                            std::chrono::steady_clock::now() - work_start_});
     }
 }
 
 void qt_dialog_services::report_progress(std::uint64_t done, std::uint64_t total)
 {
+    // The time the user spends in the command's boxes does not count: the
+    // clock starts with the work on the file.
+    if (!work_started_) {
+        work_started_ = true;
+        work_start_ = std::chrono::steady_clock::now();
+    }
     progress_done_ = done;
     progress_total_ = total;
 }
@@ -255,8 +261,8 @@ qt_dialog_services::running_command::running_command(qt_dialog_services& service
     : services_(services)
 {
     ++services_.commands_running_;
-    services_.command_start_ = std::chrono::steady_clock::now();
-    services_.last_poll_ = services_.command_start_;
+    services_.last_poll_ = std::chrono::steady_clock::now();
+    services_.work_started_ = false;
     services_.yields_since_check_ = 0;
     services_.progress_done_ = 0;
     services_.progress_total_ = 0;

@@ -18,10 +18,12 @@ class QWidget;
 
 namespace varnelle {
 
+// How far a running command is through its input file, in bytes, and how
+// long it has been working on it.
 struct command_progress {
     std::uint64_t done = 0;
     std::uint64_t total = 0;
-    std::chrono::steady_clock::duration running_for{};
+    std::chrono::steady_clock::duration working_for{};
 };
 
 class qt_dialog_services : public dialog_services {
@@ -73,7 +75,7 @@ public:
     void set_program_end(std::function<void()> end);
 
     // Told, at most once per poll of the event loop, how far the running
-    // command is.
+    // command is and how long it has worked on its file.
     void set_progress_listener(std::function<void(const command_progress&)> listener);
 
     // How often a running command lets the event loop run. Tests set zero
@@ -109,7 +111,8 @@ private:
     std::chrono::steady_clock::duration poll_interval_ = std::chrono::milliseconds(5);
     unsigned yields_since_check_ = 0;
     std::chrono::steady_clock::time_point last_poll_{};
-    std::chrono::steady_clock::time_point command_start_{};
+    bool work_started_ = false;
+    std::chrono::steady_clock::time_point work_start_{};
     std::uint64_t progress_done_ = 0;
     std::uint64_t progress_total_ = 0;
 };
