@@ -56,14 +56,20 @@ template <class V, int Step, class Load, class Store>
 inline void three_stages(Load load, Store store)
 {
     V r[8];
-    static_for<8>([&](auto k) { r[k] = load(k); });
-    static_for<4>([&](auto k) { exchange<4 * Step>(r[k], r[k + 4]); });
+    static_for<8>([&](auto k) { r[decltype(k)::value] = load(k); });
     static_for<4>([&](auto k) {
-        constexpr int i = (k & 1) | (k & 2) << 1;
+        constexpr int i = decltype(k)::value;
+        exchange<4 * Step>(r[i], r[i + 4]);
+    });
+    static_for<4>([&](auto k) {
+        constexpr int i = (decltype(k)::value & 1) | (decltype(k)::value & 2) << 1;
         exchange<2 * Step>(r[i], r[i + 2]);
     });
-    static_for<4>([&](auto k) { exchange<Step>(r[2 * k], r[2 * k + 1]); });
-    static_for<8>([&](auto k) { store(k, r[k]); });
+    static_for<4>([&](auto k) {
+        constexpr int i = 2 * decltype(k)::value;
+        exchange<Step>(r[i], r[i + 1]);
+    });
+    static_for<8>([&](auto k) { store(k, r[decltype(k)::value]); });
 }
 
 // The halves live in one array: h[0..31] the left half after the initial
@@ -99,15 +105,19 @@ inline void load_pass(const unsigned char* data, V* h)
     static_for<8>([&](auto j) {
         three_stages<V, 8>(
             [&](auto k) {
+                constexpr int word = decltype(j)::value + 8 * decltype(k)::value;
                 V v;
-                std::memcpy(&v, data + sizeof(V) * (j + 8 * k), sizeof(V));
+                std::memcpy(&v, data + sizeof(V) * word, sizeof(V));
                 return v;
             },
-            [&](auto k, const V& v) { w[j + 8 * k] = v; });
+            [&](auto k, const V& v) { w[decltype(j)::value + 8 * decltype(k)::value] = v; });
     });
     static_for<8>([&](auto j) {
-        three_stages<V, 1>([&](auto k) { return w[8 * j + k]; },
-                           [&](auto k, const V& v) { h[in_slot[8 * j + k]] = v; });
+        three_stages<V, 1>([&](auto k) { return w[8 * decltype(j)::value + decltype(k)::value]; },
+                           [&](auto k, const V& v) {
+                               constexpr int slot = in_slot[8 * decltype(j)::value + decltype(k)::value];
+                               h[slot] = v;
+                           });
     });
 }
 
@@ -118,13 +128,18 @@ inline void store_pass(const V* h, unsigned char* data)
 {
     V w[64];
     static_for<8>([&](auto j) {
-        three_stages<V, 8>([&](auto k) { return h[out_slot[j + 8 * k]]; },
-                           [&](auto k, const V& v) { w[j + 8 * k] = v; });
+        three_stages<V, 8>(
+            [&](auto k) {
+                constexpr int slot = out_slot[decltype(j)::value + 8 * decltype(k)::value];
+                return h[slot];
+            },
+            [&](auto k, const V& v) { w[decltype(j)::value + 8 * decltype(k)::value] = v; });
     });
     static_for<8>([&](auto j) {
-        three_stages<V, 1>([&](auto k) { return w[8 * j + k]; },
+        three_stages<V, 1>([&](auto k) { return w[8 * decltype(j)::value + decltype(k)::value]; },
                            [&](auto k, const V& v) {
-                               std::memcpy(data + sizeof(V) * (8 * j + k), &v, sizeof(V));
+                               constexpr int word = 8 * decltype(j)::value + decltype(k)::value;
+                               std::memcpy(data + sizeof(V) * word, &v, sizeof(V));
                            });
     });
 }
@@ -137,7 +152,8 @@ inline void sbox_into(const V* right, V* left, const std::uint64_t* key)
     V x[6] = {};
     static_for<Keyed>([&](auto m) {
         constexpr int input = 6 * Box + decltype(m)::value;
-        x[decltype(m)::value] = right[ft::e[input] - 1] ^ key[input];
+        constexpr int source = ft::e[input] - 1;
+        x[decltype(m)::value] = right[source] ^ key[input];
     });
     V y[4];
     sbox_circuits::circuit<Box, Keyed>::template run<V>(x, y);
