@@ -1,0 +1,186 @@
+#include "files/line_streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace varnelle {
+
+namespace {
+
+constexpr std::size_t group = 8;
+constexpr unsigned char line_end[] = {'\r', '\n'};
+
+}  // namespace
+
+block_batch::block_batch() : batch_(batch_blocks * group) { line_ends_.reserve(batch_blocks); }
+
+void block_batch::add(const unsigned char* data, std::size_t size)
+{
+    if (partial_size_ > 0) {
+        const std::size_t part = std::min(size, group - partial_size_);
+        std::memcpy(partial_.data() + partial_size_, data, part);
+        partial_size_ += part;
+        data += part;
+        size -= part;
+        if (partial_size_ < group) {
+            return;
+        }
+        push_partial();
+    }
+    while (size >= group) {
+        const std::size_t count = std::min(size / group, batch_blocks - blocks_);
+        std::memcpy(batch_.data() + blocks_ * group, data, count * group);
+        blocks_ += count;
+        data += count * group;
+        size -= count * group;
+        if (blocks_ == batch_blocks) {
+            flush();
+        }
+    }
+    std::memcpy(partial_.data(), data, size);
+    partial_size_ = size;
+}
+
+void block_batch::push_partial()
+{
+    if (blocks_ == batch_blocks) {
+        flush();
+    }
+    std::memcpy(batch_.data() + blocks_ * group, partial_.data(), group);
+    ++blocks_;
+    partial_size_ = 0;
+}
+
+void block_batch::close_line()
+{
+    line_ends_.push_back(blocks_);
+    if (line_ends_.size() == batch_blocks) {
+        flush();
+    }
+}
+
+line_encryptor::line_encryptor(block_cipher& cipher, dialog_services& services,
+                               output_file& output)
+    : cipher_(cipher), services_(services), output_(output)
+{
+}
+
+void line_encryptor::end_line()
+{
+    if (partial_size_ > 0) {
+        std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(partial_size_), partial_.end(),
+                  ' ');
+        partial_size_ = group;
+        push_partial();
+    }
+    close_line();
+}
+
+void line_encryptor::flush()
+{
+    for (std::size_t i = 0; i < blocks_; ++i) {
+        services_.yield_to_events();
+    }
+    if (blocks_ > 0) {
+        cipher_.encrypt_blocks(batch_.data(), blocks_);
+    }
+    std::size_t from = 0;
+    for (const std::size_t end : line_ends_) {
+        output_.write(batch_.data() + from * group, (end - from) * group);
+        output_.write(line_end, sizeof line_end);
+        from = end;
+    }
+    output_.write(batch_.data() + from * group, (blocks_ - from) * group);
+    blocks_ = 0;
+    line_ends_.clear();
+}
+
+line_decryptor::line_decryptor(block_cipher& cipher, cipher_workspace& workspace,
+                               dialog_services& services, output_file& output)
+    : cipher_(cipher), workspace_(workspace), services_(services), output_(output)
+{
+}
+
+void line_decryptor::end_line()
+{
+    if (partial_size_ == 0) {
+        close_line();
+        return;
+    }
+    // A damaged line: its short last group goes through the workspace as it
+    // is, and the line is written untrimmed.
+    flush();
+    workspace_.block_text.assign(reinterpret_cast<const char*>(partial_.data()), partial_size_);
+    partial_size_ = 0;
+    services_.yield_to_events();
+    workspace_.decrypt();
+    write_blanks(held_blanks_);
+    held_blanks_ = 0;
+    output_.write(workspace_.block_text);
+    output_.write(line_end, sizeof line_end);
+    line_has_groups_ = false;
+    ++damaged_lines_;
+}
+
+void line_decryptor::flush()
+{
+    for (std::size_t i = 0; i < blocks_; ++i) {
+        services_.yield_to_events();
+    }
+    if (blocks_ > 0) {
+        cipher_.decrypt_blocks(batch_.data(), blocks_);
+    }
+    evidence_.bytes += blocks_ * group;
+    evidence_.noise += count_noise(batch_.data(), blocks_ * group);
+    std::size_t block = 0;
+    for (const std::size_t end : line_ends_) {
+        for (; block < end; ++block) {
+            emit(batch_.data() + block * group);
+        }
+        end_whole_line();
+    }
+    for (; block < blocks_; ++block) {
+        emit(batch_.data() + block * group);
+    }
+    blocks_ = 0;
+    line_ends_.clear();
+}
+
+void line_decryptor::emit(const unsigned char* block)
+{
+    line_has_groups_ = true;
+    std::size_t kept = group;
+    while (kept > 0 && block[kept - 1] == ' ') {
+        --kept;
+    }
+    if (kept == 0) {
+        held_blanks_ += group;
+        return;
+    }
+    write_blanks(held_blanks_);
+    output_.write(block, kept);
+    held_blanks_ = group - kept;
+}
+
+void line_decryptor::end_whole_line()
+{
+    if (line_has_groups_) {
+        ++evidence_.lines;
+        evidence_.blank_ended += held_blanks_ > 0 ? 1 : 0;
+    }
+    held_blanks_ = 0;  // trimmed
+    line_has_groups_ = false;
+    output_.write(line_end, sizeof line_end);
+}
+
+void line_decryptor::write_blanks(std::uint64_t count)
+{
+    while (count > 0) {
+        const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
+        std::memset(output_.space(part), ' ', part);
+        output_.advance(part);
+        count -= part;
+    }
+}
+
+}  // namespace varnelle

@@ -1,0 +1,105 @@
+// Lines streamed through the cipher in batches: the pieces of each line are
+// cut into groups gathered in one buffer of thousands of blocks, which the
+// block cipher transforms in one call, and the results go out with their
+// line ends. Memory is bounded whatever the length of a line. The bytes are
+// exactly those of encrypt_line and decrypt_line, with the same one yield
+// per group.
+#pragma once
+
+#include "engine/block_cipher.h"
+#include "engine/cipher_workspace.h"
+#include "files/dialog_services.h"
+#include "files/line_reader.h"
+#include "files/output_file.h"
+#include "files/text_evidence.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace varnelle {
+
+inline constexpr std::size_t batch_blocks = 4096;
+
+// The groups of the lines fed in, gathered whole into one batch, with the
+// places where lines end. What the batch is turned into is the subclass's.
+class block_batch {
+public:
+    virtual ~block_batch() = default;
+    void add(const unsigned char* data, std::size_t size);
+
+protected:
+    block_batch();
+    void push_partial();  // the gathered part group, which must be full
+    void close_line();
+    virtual void flush() = 0;
+
+    std::vector<unsigned char> batch_;
+    std::size_t blocks_ = 0;
+    std::vector<std::size_t> line_ends_;  // after this many blocks of the batch
+    std::array<unsigned char, 8> partial_{};
+    std::size_t partial_size_ = 0;
+};
+
+class line_encryptor final : public block_batch {
+public:
+    line_encryptor(block_cipher& cipher, dialog_services& services, output_file& output);
+
+    void end_line();  // fills the last group with blanks
+    void finish() { flush(); }
+
+private:
+    void flush() override;
+
+    block_cipher& cipher_;
+    dialog_services& services_;
+    output_file& output_;
+};
+
+class line_decryptor final : public block_batch {
+public:
+    // `workspace` (holding the same password as `cipher`) decrypts the short
+    // last group of a damaged line, which the block cipher does not take.
+    line_decryptor(block_cipher& cipher, cipher_workspace& workspace, dialog_services& services,
+                   output_file& output);
+
+    void end_line();  // trims the trailing blanks of a whole line
+    void finish() { flush(); }
+
+    // What the whole groups decrypted to, for the wrong-password warning.
+    const text_evidence& evidence() const { return evidence_; }
+    std::uint64_t damaged_lines() const { return damaged_lines_; }
+
+private:
+    void flush() override;
+    void emit(const unsigned char* block);
+    void write_blanks(std::uint64_t count);
+    void end_whole_line();
+
+    block_cipher& cipher_;
+    cipher_workspace& workspace_;
+    dialog_services& services_;
+    output_file& output_;
+    // Trailing blanks of the line being written, held back as a count until
+    // a later byte shows they are inside the line.
+    std::uint64_t held_blanks_ = 0;
+    bool line_has_groups_ = false;
+    text_evidence evidence_;
+    std::uint64_t damaged_lines_ = 0;
+};
+
+// Runs every line of `input` through `codec` (either of the above).
+template <class Codec>
+void stream_lines(line_reader& input, Codec& codec)
+{
+    line_piece piece;
+    while (input.next(piece)) {
+        codec.add(piece.data, piece.size);
+        if (piece.ends_line) {
+            codec.end_line();
+        }
+    }
+    codec.finish();
+}
+
+}  // namespace varnelle

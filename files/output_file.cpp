@@ -1,0 +1,76 @@
+#include "files/output_file.h"
+
+#include "files/file_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace varnelle {
+
+output_file::output_file(std::string path, std::string permissions_like)
+    : path_(std::move(path)), permissions_like_(std::move(permissions_like))
+{
+    if (platform::is_folder(path_)) {
+        throw file_error(path_, "cannot be written", std::strerror(EISDIR));
+    }
+    temporary_ = platform::create_temporary_beside(path_);
+    open_ = true;
+    buffer_.resize(buffer_size);
+}
+
+output_file::~output_file() { abandon(); }
+
+void output_file::write(const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        if (used_ == buffer_.size()) {
+            flush();
+        }
+        const std::size_t part = std::min(size, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, data, part);
+        used_ += part;
+        data += part;
+        size -= part;
+    }
+}
+
+void output_file::flush()
+{
+    try {
+        platform::write_all(temporary_.file, buffer_.data(), used_, path_);
+        used_ = 0;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void output_file::commit()
+{
+    try {
+        flush();
+        if (!permissions_like_.empty()) {
+            platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
+        }
+        platform::sync_and_close(temporary_.file, path_);
+        platform::replace_file(temporary_.path, path_);
+        open_ = false;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void output_file::abandon() noexcept
+{
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    temporary_.file = platform::native_file();
+    platform::remove_quietly(temporary_.path);
+    used_ = 0;
+}
+
+}  // namespace varnelle

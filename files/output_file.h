@@ -1,0 +1,68 @@
+// The one writer every output goes through.
+//
+// Bytes go to a temporary file beside the output, created exclusively and
+// private before anything is written. Only commit() makes them the output:
+// flushed, given permissions no wider than the input's, forced to disk and
+// renamed over the output name in one step. An output_file destroyed before
+// commit() (a failure, an interruption) removes its temporary file, so an
+// existing output stays as it was and no partial file is left.
+#pragma once
+
+#include "files/platform_files.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnelle {
+
+class output_file {
+public:
+    static constexpr std::size_t buffer_size = std::size_t{1} << 20;
+
+    // `permissions_like`: a file the output must not be more open than
+    // (the input); empty keeps the output private to its owner.
+    explicit output_file(std::string path, std::string permissions_like = {});
+    ~output_file();
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Room for `size` bytes (at most buffer_size) to be filled in place,
+    // then handed over with advance().
+    unsigned char* space(std::size_t size)
+    {
+        if (buffer_.size() - used_ < size) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+    void advance(std::size_t size) { used_ += size; }
+
+    void write(const unsigned char* data, std::size_t size);
+    void write(std::string_view text)
+    {
+        write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+
+    // Makes the written bytes the output. Throws file_error; the temporary
+    // file is gone then too.
+    void commit();
+
+    // Drops everything written; the output name is left untouched.
+    void abandon() noexcept;
+
+private:
+    void flush();
+
+    std::string path_;
+    std::string permissions_like_;
+    platform::temporary_file temporary_;
+    std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace varnelle

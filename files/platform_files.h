@@ -1,0 +1,93 @@
+// The few operating-system file operations the file layer needs, kept in one
+// place so that each platform supplies them once: platform_files_posix.cpp
+// here; a Windows implementation (wide-character paths, ReplaceFileW /
+// MoveFileExW, share modes) provides the same functions.
+//
+// Paths are byte strings as the dialog gave them (UTF-8 on both platforms).
+// Every failure throws file_error naming the path and the system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace varnelle::platform {
+
+// An open file, closed when destroyed. Move-only.
+class native_file {
+public:
+#ifdef _WIN32
+    using handle_type = void*;
+    static constexpr handle_type no_handle = nullptr;
+#else
+    using handle_type = int;
+    static constexpr handle_type no_handle = -1;
+#endif
+
+    native_file() = default;
+    explicit native_file(handle_type handle) : handle_(handle) {}
+    native_file(native_file&& other) noexcept : handle_(other.release()) {}
+    native_file& operator=(native_file&& other) noexcept;
+    native_file(const native_file&) = delete;
+    native_file& operator=(const native_file&) = delete;
+    ~native_file();
+
+    bool is_open() const { return handle_ != no_handle; }
+    handle_type handle() const { return handle_; }
+    handle_type release()
+    {
+        const handle_type handle = handle_;
+        handle_ = no_handle;
+        return handle;
+    }
+
+private:
+    handle_type handle_ = no_handle;
+};
+
+// Opens an existing file for reading. A folder is refused like a missing file.
+native_file open_for_reading(const std::string& path);
+
+// The size of an open file in bytes; 0 where it cannot be told (a pipe).
+std::uint64_t size_of(const native_file& file);
+
+// Reads up to `capacity` bytes; 0 only at the end of the file.
+std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
+                      const std::string& path);
+
+// A new, empty file beside `final_path` (same folder, so that replacing is a
+// rename), created exclusively and readable by its owner only.
+struct temporary_file {
+    native_file file;
+    std::string path;
+};
+temporary_file create_temporary_beside(const std::string& final_path);
+
+// Writes all of `data`; `path` names the file in a failure.
+void write_all(native_file& file, const unsigned char* data, std::size_t size,
+               const std::string& path);
+
+// Opens the file to no more users than `model_path` is: its owner's and
+// others' read and write bits, its group's only if the group is the same.
+// Nothing changes when the model cannot be examined.
+void share_no_wider_than(native_file& file, const std::string& model_path,
+                         const std::string& path);
+
+// Forces the written bytes to the disk, then closes the file.
+void sync_and_close(native_file& file, const std::string& path);
+
+// Puts `temporary_path` in place of `final_path` in one step, replacing any
+// file of that name; `final_path` names the file in a failure.
+void replace_file(const std::string& temporary_path, const std::string& final_path);
+
+// Removes a file, ignoring failure: used when abandoning a temporary file.
+void remove_quietly(const std::string& path) noexcept;
+
+// True when both paths exist and are one file (hard link, symbolic link,
+// another letter case on a file system that ignores case).
+bool is_same_file(const std::string& first, const std::string& second);
+
+// True when `path` names an existing folder.
+bool is_folder(const std::string& path);
+
+}  // namespace varnelle::platform

@@ -1,0 +1,191 @@
+// The platform file operations on POSIX systems.
+#include "files/platform_files.h"
+
+#include "files/file_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnelle::platform {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+[[noreturn]] void fail(const std::string& path, const char* failure, int error)
+{
+    throw file_error(path, failure, reason(error));
+}
+
+// The folder part of a path, with its final separator ("" for a bare name).
+std::string folder_part(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+native_file& native_file::operator=(native_file&& other) noexcept
+{
+    if (this != &other) {
+        if (is_open()) {
+            ::close(handle_);
+        }
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+native_file::~native_file()
+{
+    if (is_open()) {
+        ::close(handle_);
+    }
+}
+
+native_file open_for_reading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(path, "cannot be opened", errno);
+    }
+    native_file file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail(path, "cannot be opened", errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        fail(path, "cannot be opened", EISDIR);
+    }
+    return file;
+}
+
+std::uint64_t size_of(const native_file& file)
+{
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
+                      const std::string& path)
+{
+    for (;;) {
+        const ssize_t got = ::read(file.handle(), into, capacity);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            fail(path, "cannot be read", errno);
+        }
+    }
+}
+
+temporary_file create_temporary_beside(const std::string& final_path)
+{
+    // A hidden name in the output's own folder, so the final step is a
+    // rename on one file system. The name is cut short so that the suffix
+    // always fits within a file name's limit.
+    const std::string folder = folder_part(final_path);
+    std::string base = final_path.substr(folder.size());
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    std::string name = folder + "." + base + ".varnelle-XXXXXX";
+    // mkostemp creates the file exclusively, readable and writable by its
+    // owner only, before a byte is written.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(final_path, "cannot be written", errno);
+    }
+    return {native_file(fd), name};
+}
+
+void write_all(native_file& file, const unsigned char* data, std::size_t size,
+               const std::string& path)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(file.handle(), data, size);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(path, "cannot be written", errno);
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+void share_no_wider_than(native_file& file, const std::string& model_path,
+                         const std::string& path)
+{
+    struct stat model {};
+    struct stat own {};
+    if (::stat(model_path.c_str(), &model) != 0 || ::fstat(file.handle(), &own) != 0) {
+        return;
+    }
+    mode_t mode = model.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    if (own.st_gid != model.st_gid) {
+        // Another group would be other people.
+        mode &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
+    }
+    // The owner keeps reading and writing their own output.
+    mode |= S_IRUSR | S_IWUSR;
+    if (::fchmod(file.handle(), mode) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
+void sync_and_close(native_file& file, const std::string& path)
+{
+    if (::fsync(file.handle()) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+    const int fd = file.release();
+    if (::close(fd) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
+void replace_file(const std::string& temporary_path, const std::string& final_path)
+{
+    if (::rename(temporary_path.c_str(), final_path.c_str()) != 0) {
+        fail(final_path, "cannot be written", errno);
+    }
+    // The new name itself must survive a crash too.
+    const std::string folder = folder_part(final_path);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void remove_quietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+bool is_same_file(const std::string& first, const std::string& second)
+{
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace varnelle::platform

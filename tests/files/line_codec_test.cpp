@@ -1,0 +1,174 @@
+// The per-line functions, and the streaming commands against them: the
+// commands must write exactly the bytes that the line-at-a-time form gives.
+#include "files/file_commands.h"
+#include "files/line_codec.h"
+#include "files/output_path.h"
+#include "files/text_files.h"
+
+#include "scripted_services.h"
+#include "tests/support/hex.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace varnelle;
+using varnelle::testing::read_bytes;
+using varnelle::testing::scripted_services;
+using varnelle::testing::temp_folder;
+using varnelle::testing::write_bytes;
+
+constexpr const char* password = "fixture1";
+
+struct line_codec : ::testing::Test {
+    line_codec()
+    {
+        workspace.load_tables();
+        workspace.password = password;
+    }
+
+    std::string encrypt_group(std::string group)
+    {
+        workspace.block_text = std::move(group);
+        workspace.encrypt();
+        return workspace.block_text;
+    }
+
+    cipher_workspace workspace;
+    scripted_services services;
+};
+
+TEST_F(line_codec, an_empty_line_is_an_empty_cipher_line_without_a_yield)
+{
+    EXPECT_EQ(encrypt_line(workspace, services, ""), "");
+    EXPECT_EQ(decrypt_line(workspace, services, ""), "");
+    EXPECT_EQ(services.yields, 0u);
+}
+
+TEST_F(line_codec, cuts_groups_of_8_and_fills_only_a_short_last_group)
+{
+    const std::string eight = encrypt_line(workspace, services, "Eight ch");
+    EXPECT_EQ(eight, encrypt_group("Eight ch"));
+    const std::string nine = encrypt_line(workspace, services, "Nine char");
+    EXPECT_EQ(nine, encrypt_group("Nine cha") + encrypt_group("r       "));
+    EXPECT_EQ(services.yields, 3u);
+    // Equal groups under one password give equal blocks.
+    EXPECT_EQ(encrypt_line(workspace, services, "abcdefghabcdefgh"),
+              encrypt_group("abcdefgh") + encrypt_group("abcdefgh"));
+}
+
+TEST_F(line_codec, decrypting_removes_trailing_blanks_only)
+{
+    struct trim_case {
+        std::string text;
+        std::string back;
+    };
+    for (const trim_case& c : {trim_case{"blanks at the end   ", "blanks at the end"},
+                               trim_case{"          ", ""},
+                               trim_case{"   leading and  inner", "   leading and  inner"},
+                               trim_case{"ends in a tab\t", "ends in a tab\t"},
+                               trim_case{"sixteen chars ok", "sixteen chars ok"}}) {
+        EXPECT_EQ(decrypt_line(workspace, services, encrypt_line(workspace, services, c.text)),
+                  c.back)
+            << '"' << c.text << '"';
+    }
+}
+
+TEST_F(line_codec, a_cipher_line_of_12_bytes_decrypts_to_16_untrimmed)
+{
+    const std::string cipher = encrypt_line(workspace, services, "12 bytes cut");
+    const std::string cut = cipher.substr(0, 12);
+    const std::string text = decrypt_line(workspace, services, cut);
+    ASSERT_EQ(text.size(), 16u);
+    EXPECT_EQ(text.substr(0, 8), "12 bytes");
+    workspace.block_text = cut.substr(8);
+    workspace.decrypt();
+    EXPECT_EQ(text.substr(8), workspace.block_text);
+}
+
+// The line-at-a-time form over whole files, through the text-file services.
+void per_line(cipher_workspace& workspace, dialog_services& services, bool encrypting,
+              const std::string& from, const std::string& to)
+{
+    const auto cipher = make_block_cipher(workspace.password);
+    text_files files;
+    workspace.in_file_no = files.next_free_file_number();
+    if (encrypting) {
+        files.open_for_input(workspace.in_file_no, from);
+    } else {
+        files.open_for_input(workspace.in_file_no, from, *cipher);
+    }
+    workspace.out_file_no = static_cast<std::int16_t>(files.next_free_file_number());
+    EXPECT_EQ(workspace.out_file_no, 2);
+    files.open_for_output(workspace.out_file_no, to);
+    while (!files.at_end_of_file(workspace.in_file_no)) {
+        const std::string line = files.read_line(workspace.in_file_no);
+        files.write_line(workspace.out_file_no, encrypting
+                                                    ? encrypt_line(workspace, services, line)
+                                                    : decrypt_line(workspace, services, line));
+    }
+    files.close_file(workspace.out_file_no);
+    files.close_file(workspace.in_file_no);
+}
+
+// A text of many lines of all lengths and bytes, more lines than a batch
+// holds, with long runs of blanks and empty lines.
+std::string mixed_text()
+{
+    std::mt19937 random(7);
+    std::string text;
+    for (int line = 0; line < 6000; ++line) {
+        const unsigned length = random() % 4 == 0 ? 0 : random() % 30;
+        for (unsigned i = 0; i < length; ++i) {
+            const auto byte = static_cast<char>(random() % 3 == 0 ? ' ' : random() % 256);
+            text += byte == '\r' || byte == '\n' ? 'x' : byte;
+        }
+        text += "\r\n";
+    }
+    text += std::string(40000, ' ') + "x" + std::string(33000, ' ') + "\r\n";
+    return text;
+}
+
+TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
+{
+    temp_folder folder;
+    struct input {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<input> inputs = {{"mixed.txt", mixed_text()}};
+    for (const char* fixture : {"crlf.txt", "lf.txt", "cr.txt", "mixed-ends.txt",
+                                "no-final-end.txt", "trailing-blanks.txt", "tabs.txt",
+                                "all-bytes.bin", "lengths.txt", "long-line.txt"}) {
+        inputs.push_back({fixture, read_bytes(std::string(VARNELLE_TEST_DATA) + "/files/" + fixture)});
+    }
+    for (const input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string chosen = folder / in.name;
+        write_bytes(chosen, in.bytes);
+        services.chosen_files = {chosen};
+        ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        per_line(workspace, services, true, chosen, folder / "by-line.enc");
+        const std::string encrypted = read_bytes(derive_output_path(chosen, "enc"));
+        ASSERT_EQ(varnelle::testing::to_hex(encrypted),
+                  varnelle::testing::to_hex(read_bytes(folder / "by-line.enc")));
+
+        // Damage the cipher lines too: a byte cut out, one added.
+        for (const std::string& cipher : {encrypted, encrypted.substr(0, encrypted.size() / 2) +
+                                                         encrypted.substr(encrypted.size() / 2 + 1),
+                                          "xyz" + encrypted}) {
+            write_bytes(folder / "in.enc", cipher);
+            services.chosen_files = {folder / "in.enc"};
+            ASSERT_EQ(decrypt_a_file(workspace, services).status,
+                      command_result::outcome::completed);
+            per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+            EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),
+                      varnelle::testing::to_hex(read_bytes(folder / "by-line.dec")));
+        }
+    }
+}
+
+}  // namespace
