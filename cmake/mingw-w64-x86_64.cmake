@@ -28,13 +28,13 @@ set(VARNELLE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources
 # building needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Wine, headless and quiet, in a prefix of this build's own.
+# Wine, headless and quiet, in a prefix of this build's own (cmake/wine-run).
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-  find_program(VARNELLE_WINE NAMES wine64 wine)
+  find_program(VARNELLE_WINE NAMES wine)
   if(VARNELLE_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-        ${VARNELLE_WINE}
+        ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+        ${CMAKE_CURRENT_LIST_DIR}/wine-run
         CACHE STRING "How the Windows test programs are run here")
   endif()
 endif()

@@ -1,0 +1,73 @@
+// Replacing an existing output on Windows: in one step over a read-only
+// file, and not at all, with a message saying why, while another program
+// holds the file open.
+#include "tests/windows/windows_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace varnelle::testing {
+namespace {
+
+constexpr const char* password = "Replace!";
+
+class ReplaceOutput : public ::testing::TestWithParam<DWORD> {
+protected:
+    void SetUp() override
+    {
+        write_bytes(folder.path() / "notes.txt", "new figures\r\n");
+        write_bytes(output(), "the old output\r\n");
+        ASSERT_TRUE(SetFileAttributesW(output().c_str(), GetParam()));
+    }
+    void TearDown() override { SetFileAttributesW(output().c_str(), FILE_ATTRIBUTE_NORMAL); }
+
+    std::filesystem::path output() const { return folder.path() / "notes.enc"; }
+
+    temp_folder folder;
+    command_fixture run{password};
+};
+
+TEST_P(ReplaceOutput, ExistingOutputIsReplaced)
+{
+    const command_result result = run.encrypt(folder / "notes.txt");
+
+    ASSERT_EQ(result.status, command_result::outcome::completed)
+        << ::testing::PrintToString(run.services.failures);
+    EXPECT_EQ(read_bytes(output()), expected_cipher_file(password, {"new figures"}));
+    // The new output is a file of its own, not read-only.
+    EXPECT_EQ(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+}
+
+TEST_P(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
+{
+    // An editor that keeps the file open and does not let it be deleted.
+    const HANDLE editor = CreateFileW(output().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+    const DWORD attributes_before = attributes_of(output());
+
+    const command_result held = run.encrypt(folder / "notes.txt");
+    CloseHandle(editor);
+
+    EXPECT_EQ(held.status, command_result::outcome::failed);
+    EXPECT_EQ(run.services.failures,
+              std::vector<std::string>{"The File " + held.output_path +
+                                       " cannot be written: another program has it open; close "
+                                       "it there and try again"});
+    EXPECT_EQ(read_bytes(output()), "the old output\r\n");
+    EXPECT_EQ(attributes_of(output()), attributes_before);
+    EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+
+    // Closed there, the same command goes through.
+    EXPECT_EQ(run.encrypt(folder / "notes.txt").status, command_result::outcome::completed);
+    EXPECT_EQ(read_bytes(output()), expected_cipher_file(password, {"new figures"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsReplace, ReplaceOutput,
+                         ::testing::Values(FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return info.param == FILE_ATTRIBUTE_READONLY ? "ReadOnly" : "Plain";
+                         });
+
+}  // namespace
+}  // namespace varnelle::testing
