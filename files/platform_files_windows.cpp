@@ -185,9 +185,10 @@ temporary_file create_temporary_beside(const std::string& final_path)
         }
         // CREATE_NEW never opens what is already there, a link included;
         // sharing nothing keeps every other program out while it is written.
-        const HANDLE handle =
-            CreateFileW(wide(name, "cannot be written").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // WRITE_DAC: share_no_wider_than may set its permissions.
+        const HANDLE handle = CreateFileW(wide(name, "cannot be written").c_str(),
+                                          GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             return {native_file(handle), name};
         }
