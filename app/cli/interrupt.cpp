@@ -5,6 +5,9 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/select.h>
+
+#include <cerrno>
 #endif
 
 namespace varnelle {
@@ -43,6 +46,37 @@ void watch_interrupts(blocking_reads reads)
 int interrupt_signal()
 {
     return caught_signal;
+}
+
+bool wait_for_input(int fd)
+{
+#ifdef _WIN32
+    (void)fd;
+    return interrupt_signal() == 0;
+#else
+    // With the signals held back, the flag is tested and the wait begun in
+    // one step: pselect lets them in only while it waits.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &held, &waiting);
+    bool ready = false;
+    while (interrupt_signal() == 0) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        const int found = ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waiting);
+        if (found > 0 || (found < 0 && errno != EINTR)) {
+            // An error is the read's to report.
+            ready = true;
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &waiting, nullptr);
+    return ready;
+#endif
 }
 
 void end_by_signal(int signal_number)

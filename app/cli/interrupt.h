@@ -15,6 +15,11 @@ void watch_interrupts(blocking_reads reads);
 // The signal that arrived since watch_interrupts, or 0.
 int interrupt_signal();
 
+// Waits until `fd` has input to read; false when an interrupt came first,
+// however close it came before the wait began (so that a read that follows
+// cannot block past it).
+bool wait_for_input(int fd);
+
 // Ends the program as if the signal had not been caught, so that a calling
 // shell sees it (status 128 + signal, and a script loop stops).
 [[noreturn]] void end_by_signal(int signal_number);

@@ -79,6 +79,10 @@ void read_password_file(const std::string& path, secret_text& line)
 
     line_collector collect(line);
     for (;;) {
+        // Standard input may be a pipe or a terminal that waits for ever.
+        if (!wait_for_input(fileno(file.get()))) {
+            throw password_interrupted{};
+        }
         errno = 0;
         const int c = std::fgetc(file.get());
         if (c == EOF) {

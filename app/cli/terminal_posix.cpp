@@ -87,11 +87,16 @@ private:
 void ask_on_terminal(const std::string& prompt, secret_text& line)
 {
     terminal tty;
-    tty.write_text(prompt);
+    // Echo goes off before the prompt shows, so nothing typed after it can
+    // appear; what was typed ahead is dropped.
     echo_off quiet(tty);
+    tty.write_text(prompt);
 
     line_collector collect(line);
     for (;;) {
+        if (!wait_for_input(tty.fd())) {
+            throw password_interrupted{};
+        }
         char c = 0;
         const ssize_t got = ::read(tty.fd(), &c, 1);
         if (got < 0) {

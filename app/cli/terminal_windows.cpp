@@ -88,8 +88,8 @@ void ask_on_terminal(const std::string& prompt, secret_text& line)
 {
     console_handle in(L"CONIN$");
     console_handle out(L"CONOUT$");
-    write_console(out, prompt);
     echo_off quiet(in, out);
+    write_console(out, prompt);
 
     line_collector collect(line);
     char16_t high = 0;

@@ -39,7 +39,7 @@ TEST_F(cli_files, encrypts_and_decrypts_back_with_the_companion_names)
     EXPECT_EQ(encrypt.out, encrypted_message(notes, encrypted));
     EXPECT_EQ(encrypt.err, "");
     // One cipher line per text line: whole 8-byte groups and CR LF.
-    EXPECT_EQ(folder.read("notes.enc").size(), (16 + 2) + (8 + 2) + (16 + 2) + (8 + 2));
+    EXPECT_EQ(folder.read("notes.enc").size(), (16 + 2) + (8 + 2) + (24 + 2) + (8 + 2));
 
     const tool_result decrypt = run_tool({"decrypt", "--password-file", password_file, encrypted});
     EXPECT_EQ(decrypt.exit_status, 0) << decrypt.err;

@@ -62,6 +62,11 @@ struct refused_case {
     std::string message;
 };
 
+void PrintTo(const refused_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class cli_refused_password : public ::testing::TestWithParam<refused_case> {};
 
 TEST_P(cli_refused_password, ends_with_status_1_and_writes_nothing)

@@ -33,6 +33,11 @@ struct usage_case {
     std::string message;            // part of what standard error must say
 };
 
+void PrintTo(const usage_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class cli_usage_error : public ::testing::TestWithParam<usage_case> {};
 
 TEST_P(cli_usage_error, ends_with_status_2_and_touches_nothing)
