@@ -10,3 +10,11 @@ varnelle_warnings(cipher_bench)
 add_executable(cipher_differential ${CMAKE_CURRENT_LIST_DIR}/cipher_differential.cpp)
 target_link_libraries(cipher_differential PRIVATE varnelle_engine)
 varnelle_warnings(cipher_differential)
+
+# The cipher against `openssl speed` in one session (bench/cipher_speed.sh):
+#   cmake --build <dir> --target bench_cipher
+add_custom_target(bench_cipher
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/cipher_speed.sh ${CMAKE_BINARY_DIR}
+  DEPENDS cipher_bench
+  USES_TERMINAL
+  VERBATIM)

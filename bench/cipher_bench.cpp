@@ -25,7 +25,7 @@ std::vector<unsigned char> random_blocks(std::size_t count)
     return data;
 }
 
-// Reported per block: the time counter is per iteration, "ns_per_block" per block.
+// "per_block" is the time of one block (the time columns are per call).
 void run_batches(benchmark::State& state, block_cipher& cipher, std::size_t batch, bool decrypt)
 {
     auto data = random_blocks(batch);
@@ -40,8 +40,7 @@ void run_batches(benchmark::State& state, block_cipher& cipher, std::size_t batc
     }
     const auto blocks = static_cast<double>(batch) * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(8 * blocks));
-    state.counters["ns_per_block"] =
-        benchmark::Counter(blocks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_block"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const std::string password = "Secret88";
