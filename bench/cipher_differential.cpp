@@ -8,6 +8,7 @@
 // results in hex.
 #include "engine/block_cipher.h"
 #include "engine/fast_cipher.h"
+#include "tests/support/hex.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,13 +25,7 @@ namespace {
 
 std::string hex(const unsigned char* bytes, std::size_t count)
 {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
+    return varnelle::testing::to_hex(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 std::atomic<bool> failed{false};
