@@ -152,7 +152,11 @@ void cipher_line_reader::on_pair(std::uint64_t pair)
             }
             return;
         }
-        if (pair - next_start > limits_.long_line) {
+        // The next line ending whole confirms the cut, unless that line is
+        // long enough to hold a chance pair; a pair inside it is a chance
+        // pair in one of the two readings.
+        const bool confirms = (pair - next_start) % group == 0;
+        if (!confirms || pair - next_start > limits_.long_line) {
             const auto [joined, cut] = join_against_cut(pair, false);
             if (clearly_better(joined, cut)) {
                 drop_tentative();
@@ -238,7 +242,13 @@ void cipher_line_reader::hold_within_limit()
 {
     while (end_ - decided() > limits_.hold_limit) {
         if (tentative_) {
-            commit_tentative();
+            // No line end within reach: the text of what is held decides.
+            const auto [joined, cut] = join_against_cut(scanned_, false);
+            if (clearly_better(joined, cut)) {
+                drop_tentative();
+            } else {
+                commit_tentative();
+            }
             continue;
         }
         const std::uint64_t suspect = suspects_.front();

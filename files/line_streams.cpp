@@ -119,7 +119,7 @@ void line_decryptor::end_line()
     output_.write(workspace_.block_text);
     output_.write(line_end, sizeof line_end);
     line_has_groups_ = false;
-    ++damaged_lines_;
+    ++evidence_.damaged;
 }
 
 void line_decryptor::flush()

@@ -68,7 +68,6 @@ public:
 
     // What the whole groups decrypted to, for the wrong-password warning.
     const text_evidence& evidence() const { return evidence_; }
-    std::uint64_t damaged_lines() const { return damaged_lines_; }
 
 private:
     void flush() override;
@@ -85,7 +84,6 @@ private:
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;
     text_evidence evidence_;
-    std::uint64_t damaged_lines_ = 0;
 };
 
 // Runs every line of `input` through `codec` (either of the above).

@@ -34,27 +34,26 @@ inline std::size_t count_noise(const unsigned char* data, std::size_t size)
 }
 
 struct text_evidence {
-    std::uint64_t bytes = 0;         // decrypted bytes of whole groups
-    std::uint64_t noise = 0;         // of which control bytes
-    std::uint64_t lines = 0;         // whole, non-empty lines
-    std::uint64_t blank_ended = 0;   // of which the last group ends in a blank
+    std::uint64_t bytes = 0;        // decrypted bytes of whole groups
+    std::uint64_t noise = 0;        // of which control bytes
+    std::uint64_t lines = 0;        // whole, non-empty lines
+    std::uint64_t blank_ended = 0;  // of which the last group ends in a blank
+    std::uint64_t damaged = 0;      // lines whose length is not a multiple of 8
 
-    void add(const text_evidence& other)
+    // Log-odds, in nats, that the password is the file's. The filling
+    // blanks carry the password's sign: text is taken to end half its lines
+    // in a blank (lenient to fixed-width records), noise one in 256. Control
+    // bytes can only say the content is not text, which under the right
+    // password is rare but possible (an encrypted binary file), so they
+    // weigh in at most as much as that.
+    double password_log_odds() const;
+
+    // The verdict for the closing message: noise under this password, or a
+    // file that is mostly not cipher lines at all.
+    bool looks_like_noise() const
     {
-        bytes += other.bytes;
-        noise += other.noise;
-        lines += other.lines;
-        blank_ended += other.blank_ended;
+        return password_log_odds() < -10.0 || (damaged >= 2 && damaged > lines);
     }
-
-    // Log-odds, in nats, that this is text under the right password rather
-    // than noise. Text is taken to end half its lines in a blank and to hold
-    // one control byte in 100: both far from what noise shows, and both
-    // lenient to real files (fixed-width records, the odd escape).
-    double text_log_odds() const;
-
-    // The verdict for the closing message: clearly noise, on enough bytes.
-    bool looks_like_noise() const { return text_log_odds() < -12.0; }
 };
 
 }  // namespace varnelle

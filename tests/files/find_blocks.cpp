@@ -78,7 +78,7 @@ int main()
     std::printf("# name\tpassword\tplain (hex)\tcipher (hex)\n");
     find(*cipher, "pair-at-0", 8, [](const unsigned char* b) { return pair_at(b, 0); });
     find(*cipher, "pair-at-0-filled", 5, [](const unsigned char* b) { return pair_at(b, 0); });
-    find(*cipher, "pair-at-3", 8, [](const unsigned char* b) { return pair_at(b, 3); });
+    find(*cipher, "pair-at-4", 8, [](const unsigned char* b) { return pair_at(b, 4); });
     find(*cipher, "pair-at-6", 8, [](const unsigned char* b) { return pair_at(b, 6); });
     find(*cipher, "cr-and-lf", 8, [](const unsigned char* b) {
         return !has_pair(b) && std::memchr(b, '\r', 8) && std::memchr(b, '\n', 8) &&
