@@ -139,14 +139,14 @@ TEST_P(FastCipher, OtherPasswordLengthsMatchTheReference)
 }
 
 // The fixed answers of the vector files, for every row the fast cipher can
-// take (8-character password, 8-byte block), the block in every lane.
+// take (an 8-byte block; the password of any length), the block in every lane.
 TEST_P(FastCipher, KnownAnswerFiles)
 {
     const fast_cipher_path& path = GetParam();
     int checked = 0;
     for (const char* name : {"blocks-sample.tsv", "engine-vectors.tsv"}) {
         for (const auto& row : testing::read_vector_file(std::string(VARNELLE_TEST_DATA) + "/" + name)) {
-            if (row.password.size() != 8 || row.block.size() != 8) {
+            if (row.block.size() != 8) {
                 continue;
             }
             const reference_answers answers{row.password, {row.block}, {row.result}, {row.result}};
