@@ -47,12 +47,23 @@ QString initial_folder()
 
 QString from_program(const std::string& text)
 {
+#ifdef Q_OS_WIN
+    // The file layer's paths and reasons are UTF-8 there, not the ANSI code page.
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+#else
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+#endif
 }
 
 std::string path_to_program(const QString& path)
 {
+#ifdef Q_OS_WIN
+    // UTF-8, which the file layer turns into wide names: the ANSI code page
+    // cannot hold every name a user may choose.
+    return QDir::toNativeSeparators(path).toStdString();
+#else
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+#endif
 }
 
 QWidget* box_parent(QWidget* fallback)
