@@ -8,6 +8,7 @@
 #include "files/file_commands.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 namespace varnelle {
@@ -48,6 +49,21 @@ struct workspace_wiper {
     cipher_workspace& workspace;
     ~workspace_wiper() { workspace.wipe(); }
 };
+
+// The output is written beside its name and renamed over it, which would
+// put a plain file in place of a device, a pipe or a folder (-o /dev/null,
+// run as root, would replace the system's /dev/null). Only files are taken.
+bool output_is_replaceable(const std::string& output, cli_services& services)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(output, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        return true;
+    }
+    services.show_failure("'" + output +
+                          "' is not a regular file; -o names a file, which is replaced whole");
+    return false;
+}
 
 command_result run_one(cli_mode mode, cipher_workspace& workspace, cli_services& services,
                        const command_options& options)
@@ -92,6 +108,10 @@ int run_cli(const std::vector<std::string>& args)
     for (const std::string& file : request.files) {
         if (interrupt_signal() != 0) {
             break;
+        }
+        if (!request.output.empty() && !output_is_replaceable(request.output, services)) {
+            status = exit_failure;
+            continue;
         }
         services.choose_next(file);
         try {

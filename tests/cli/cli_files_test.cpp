@@ -3,7 +3,11 @@
 #include "tests/cli/scratch_folder.h"
 #include "tests/cli/tool_process.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -77,6 +81,25 @@ TEST_F(cli_files, output_option_names_the_output)
     const tool_result decrypt = run_tool({"decrypt", "--output", back, "--password-file", password_file, chosen});
     EXPECT_EQ(decrypt.exit_status, 0) << decrypt.err;
     EXPECT_EQ(folder.read("back.txt"), "some text\r\n");
+}
+
+// Renaming over a device, a pipe or a folder would put a plain file in its
+// place; run as root, -o /dev/null would replace the system's.
+TEST_F(cli_files, output_option_refuses_anything_but_a_file)
+{
+    const std::string notes = folder.write("notes.txt", "some text\n");
+    const std::string pipe = folder.path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path("folder"));
+
+    for (const std::string& output : {pipe, folder.path("folder")}) {
+        const tool_result run = run_tool({"encrypt", "--password-file", password_file, "-o", output, notes});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "varnelle-cli: '" + output + "' is not a regular file; -o names a file, which is replaced whole\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path("folder")));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder", "notes.txt", "password", "pipe"}));
 }
 
 TEST_F(cli_files, quiet_leaves_out_the_closing_messages)
