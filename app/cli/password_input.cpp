@@ -13,6 +13,8 @@
 #include <io.h>
 
 #include <filesystem>
+#else
+#include <unistd.h>
 #endif
 
 namespace varnelle {
@@ -104,6 +106,15 @@ void read_password_file(const std::string& path, secret_text& line)
     if (line.text.starts_with("\xEF\xBB\xBF")) {
         line.text.erase(0, 3);
     }
+}
+
+bool stdin_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) != 0;
+#endif
 }
 
 void make_password(const secret_text& line, const std::string& where, secret_text& password)

@@ -41,6 +41,10 @@ private:
 // The first line of `path` without its line end; "-" reads standard input.
 void read_password_file(const std::string& path, secret_text& line);
 
+// Whether standard input is a terminal: then "--password-file -" means
+// typing, and the answer must not show.
+bool stdin_is_terminal();
+
 // Shows `prompt` on the terminal and reads one line with echo off.
 void ask_on_terminal(const std::string& prompt, secret_text& line);
 

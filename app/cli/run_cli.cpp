@@ -25,7 +25,8 @@ void obtain_password(const cli_request& request, std::string& password)
 {
     secret_text line;
     secret_text bytes;
-    if (request.password_file) {
+    // "-" on a terminal is someone typing: ask as the terminal question does.
+    if (request.password_file && !(*request.password_file == "-" && stdin_is_terminal())) {
         const std::string& path = *request.password_file;
         read_password_file(path, line);
         make_password(line, path == "-" ? "on standard input" : "in '" + path + "'", bytes);

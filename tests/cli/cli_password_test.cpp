@@ -148,6 +148,20 @@ TEST_F(cli_terminal, asks_twice_with_echo_off_when_encrypting_and_once_when_decr
     EXPECT_EQ(folder.read("notes.dec"), "a line of text\r\nand another\r\n");
 }
 
+// Standard input that is a terminal would echo a password read from it.
+TEST_F(cli_terminal, password_file_dash_on_a_terminal_is_the_question_with_echo_off)
+{
+    running_tool encrypt({"encrypt", "--password-file", "-", notes}, terminal_use::own_terminal);
+    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
+    encrypt.type(secret + "\n");
+    encrypt.wait_on_terminal_for("Confirm Password: ");
+    encrypt.type(secret + "\n");
+    const tool_result run = encrypt.finish();
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(encrypt.terminal_transcript().find(secret), std::string::npos) << encrypt.terminal_transcript();
+    EXPECT_TRUE(folder.holds("notes.enc"));
+}
+
 TEST_F(cli_terminal, two_different_answers_encrypt_nothing)
 {
     running_tool encrypt({"encrypt", notes}, terminal_use::own_terminal);

@@ -84,6 +84,8 @@ running_tool::running_tool(const std::vector<std::string>& args, terminal_use te
         // controlling terminal, its /dev/tty. Our own handle on it keeps
         // the terminal up between the tool's uses of it.
         posix_spawn_file_actions_addopen(&actions, 3, terminal_name.c_str(), O_RDWR, 0);
+        // Standard input is the terminal too, as in an interactive shell.
+        posix_spawn_file_actions_adddup2(&actions, 3, 0);
         terminal_side_ = ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         check(terminal_side_ >= 0, "opening the terminal");
     }

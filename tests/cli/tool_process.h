@@ -20,6 +20,7 @@ struct tool_result {
     std::string err;
 };
 
+// own_terminal: the tool's controlling terminal and its standard input.
 enum class terminal_use { none, own_terminal };
 
 class running_tool {
@@ -33,7 +34,8 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Standard input: written, then closed by finish() at the latest.
+    // Standard input (without a terminal): written, then closed by finish()
+    // at the latest.
     void write_input(const std::string& text);
     void close_input();
 
