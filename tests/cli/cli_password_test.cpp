@@ -122,16 +122,22 @@ protected:
     scratch_folder folder;
     std::string notes = folder.write("notes.txt", text);
     const std::string secret = "s3cr3t!X";
+
+    // Answers the encrypt command's two questions, each once it shows.
+    static tool_result answer_twice(running_tool& tool, const std::string& first, const std::string& second)
+    {
+        tool.wait_on_terminal_for("Enter 8 character Password: ");
+        tool.type(first + "\n");
+        tool.wait_on_terminal_for("Confirm Password: ");
+        tool.type(second + "\n");
+        return tool.finish();
+    }
 };
 
 TEST_F(cli_terminal, asks_twice_with_echo_off_when_encrypting_and_once_when_decrypting)
 {
     running_tool encrypt({"encrypt", notes}, terminal_use::own_terminal);
-    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
-    encrypt.type(secret + "\n");
-    encrypt.wait_on_terminal_for("Confirm Password: ");
-    encrypt.type(secret + "\n");
-    const tool_result encrypted = encrypt.finish();
+    const tool_result encrypted = answer_twice(encrypt, secret, secret);
     EXPECT_EQ(encrypted.exit_status, 0) << encrypted.err;
     EXPECT_EQ(encrypt.terminal_transcript().find(secret), std::string::npos) << encrypt.terminal_transcript();
     EXPECT_EQ(encrypted.out.find(secret), std::string::npos);
@@ -152,11 +158,7 @@ TEST_F(cli_terminal, asks_twice_with_echo_off_when_encrypting_and_once_when_decr
 TEST_F(cli_terminal, password_file_dash_on_a_terminal_is_the_question_with_echo_off)
 {
     running_tool encrypt({"encrypt", "--password-file", "-", notes}, terminal_use::own_terminal);
-    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
-    encrypt.type(secret + "\n");
-    encrypt.wait_on_terminal_for("Confirm Password: ");
-    encrypt.type(secret + "\n");
-    const tool_result run = encrypt.finish();
+    const tool_result run = answer_twice(encrypt, secret, secret);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(encrypt.terminal_transcript().find(secret), std::string::npos) << encrypt.terminal_transcript();
     EXPECT_TRUE(folder.holds("notes.enc"));
@@ -165,11 +167,7 @@ TEST_F(cli_terminal, password_file_dash_on_a_terminal_is_the_question_with_echo_
 TEST_F(cli_terminal, two_different_answers_encrypt_nothing)
 {
     running_tool encrypt({"encrypt", notes}, terminal_use::own_terminal);
-    encrypt.wait_on_terminal_for("Enter 8 character Password: ");
-    encrypt.type(secret + "\n");
-    encrypt.wait_on_terminal_for("Confirm Password: ");
-    encrypt.type("s3cr3t!Y\n");
-    const tool_result run = encrypt.finish();
+    const tool_result run = answer_twice(encrypt, secret, "s3cr3t!Y");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "varnelle-cli: the two passwords typed differ; nothing was encrypted\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
