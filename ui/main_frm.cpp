@@ -192,13 +192,6 @@ std::optional<command_result> main_frm::run_command(file_command command)
         }
         command_running_ = false;
     }
-    if (result && result->status == command_result::outcome::failed) {
-        // A file that could not be read or written has been reported; as
-        // with any failure of the file services, the program ends.
-        dropped_files_.clear();
-        services_.end_program();
-        return result;
-    }
     if (!dropped_files_.isEmpty()) {
         // Files dropped before this command started wait for it.
         QTimer::singleShot(0, this, &main_frm::run_dropped_files);

@@ -10,9 +10,6 @@
 
 namespace varnelle {
 
-// The Windows-1252 byte of one Unicode character; nullopt when it has none.
-std::optional<unsigned char> single_byte_for(char32_t character);
-
 // Puts into `bytes` the password bytes of a text read from a terminal or a
 // file. Valid UTF-8 is converted character by character; false when a
 // character has no Windows-1252 byte, so that two passwords never fall

@@ -246,16 +246,23 @@ private slots:
         QCOMPARE(files_in_folder(), QStringList({"notes.dec", "notes.enc", "notes.txt"}));
     }
 
-    void a_file_that_cannot_be_read_is_reported_and_ends_the_program()
+    void a_file_that_cannot_be_read_is_reported_and_the_program_goes_on()
     {
         window->workspace.password = "abcdefgh";
-        script.file_names = {path("missing.txt").toStdString()};
-        script.messages_to_confirm = 1;
+        write_all(path("notes.txt"), "hello\r\n");
+        script.file_names = {path("missing.txt").toStdString(), path("notes.txt").toStdString()};
+        script.messages_to_confirm = 2;
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QCOMPARE(script.messages.size(), std::size_t{1});
         QVERIFY(QString::fromStdString(script.messages[0]).contains("missing.txt"));
-        QVERIFY(program_ended);
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(!program_ended);
+        QVERIFY(button("enc_btn")->isEnabled());
+        QCOMPARE(files_in_folder(), QStringList({"notes.txt"}));
+
+        // The next command runs with the password kept, asking nothing.
+        QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
+        QVERIFY(script.prompts.empty());
+        QCOMPARE(script.messages.back(), encrypted_message(path("notes.txt"), path("notes.enc")));
     }
 
     void decrypting_sets_the_default_extension_for_later_dialogs()
