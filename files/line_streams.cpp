@@ -12,10 +12,16 @@ constexpr unsigned char line_end[] = {'\r', '\n'};
 
 }  // namespace
 
-block_batch::block_batch() : batch_(batch_blocks * group) { line_ends_.reserve(batch_blocks); }
+block_batch::block_batch(std::size_t capacity) : capacity_(capacity), batch_(capacity * group)
+{
+    line_ends_.reserve(capacity);
+}
 
 void block_batch::add(const unsigned char* data, std::size_t size)
 {
+    if (size == 0) {
+        return;  // an empty piece may come without a buffer
+    }
     if (partial_size_ > 0) {
         const std::size_t part = std::min(size, group - partial_size_);
         std::memcpy(partial_.data() + partial_size_, data, part);
@@ -28,12 +34,12 @@ void block_batch::add(const unsigned char* data, std::size_t size)
         push_partial();
     }
     while (size >= group) {
-        const std::size_t count = std::min(size / group, batch_blocks - blocks_);
+        const std::size_t count = std::min(size / group, capacity_ - blocks_);
         std::memcpy(batch_.data() + blocks_ * group, data, count * group);
         blocks_ += count;
         data += count * group;
         size -= count * group;
-        if (blocks_ == batch_blocks) {
+        if (blocks_ == capacity_) {
             flush();
         }
     }
@@ -43,7 +49,7 @@ void block_batch::add(const unsigned char* data, std::size_t size)
 
 void block_batch::push_partial()
 {
-    if (blocks_ == batch_blocks) {
+    if (blocks_ == capacity_) {
         flush();
     }
     std::memcpy(batch_.data() + blocks_ * group, partial_.data(), group);
@@ -54,14 +60,14 @@ void block_batch::push_partial()
 void block_batch::close_line()
 {
     line_ends_.push_back(blocks_);
-    if (line_ends_.size() == batch_blocks) {
+    if (line_ends_.size() == capacity_) {
         flush();
     }
 }
 
 line_encryptor::line_encryptor(block_cipher& cipher, dialog_services& services,
-                               output_file& output)
-    : cipher_(cipher), services_(services), output_(output)
+                               output_file& output, std::size_t batch)
+    : block_batch(batch), cipher_(cipher), services_(services), output_(output)
 {
 }
 
@@ -96,8 +102,8 @@ void line_encryptor::flush()
 }
 
 line_decryptor::line_decryptor(block_cipher& cipher, cipher_workspace& workspace,
-                               dialog_services& services, output_file& output)
-    : cipher_(cipher), workspace_(workspace), services_(services), output_(output)
+                               dialog_services& services, output_file& output, std::size_t batch)
+    : block_batch(batch), cipher_(cipher), workspace_(workspace), services_(services), output_(output)
 {
 }
 

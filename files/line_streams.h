@@ -29,11 +29,12 @@ public:
     void add(const unsigned char* data, std::size_t size);
 
 protected:
-    block_batch();
+    explicit block_batch(std::size_t capacity);
     void push_partial();  // the gathered part group, which must be full
     void close_line();
     virtual void flush() = 0;
 
+    std::size_t capacity_;
     std::vector<unsigned char> batch_;
     std::size_t blocks_ = 0;
     std::vector<std::size_t> line_ends_;  // after this many blocks of the batch
@@ -43,7 +44,8 @@ protected:
 
 class line_encryptor final : public block_batch {
 public:
-    line_encryptor(block_cipher& cipher, dialog_services& services, output_file& output);
+    line_encryptor(block_cipher& cipher, dialog_services& services, output_file& output,
+                   std::size_t batch = batch_blocks);
 
     void end_line();  // fills the last group with blanks
     void finish() { flush(); }
@@ -61,7 +63,7 @@ public:
     // `workspace` (holding the same password as `cipher`) decrypts the short
     // last group of a damaged line, which the block cipher does not take.
     line_decryptor(block_cipher& cipher, cipher_workspace& workspace, dialog_services& services,
-                   output_file& output);
+                   output_file& output, std::size_t batch = batch_blocks);
 
     void end_line();  // trims the trailing blanks of a whole line
     void finish() { flush(); }

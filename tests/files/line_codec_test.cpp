@@ -1,10 +1,14 @@
 // The per-line functions, and the streaming commands against them: the
 // commands must write exactly the bytes that the line-at-a-time form gives.
+#include "files/cipher_line_reader.h"
 #include "files/file_commands.h"
 #include "files/line_codec.h"
 #include "files/output_path.h"
+#include "files/line_streams.h"
 #include "files/text_files.h"
+#include "files/text_line_reader.h"
 
+#include "memory_source.h"
 #include "scripted_services.h"
 #include "tests/support/hex.h"
 #include "temp_folder.h"
@@ -114,22 +118,31 @@ void per_line(cipher_workspace& workspace, dialog_services& services, bool encry
     files.close_file(workspace.in_file_no);
 }
 
-// A text of many lines of all lengths and bytes, more lines than a batch
-// holds, with long runs of blanks and empty lines.
-std::string mixed_text()
+// A text of lines of all lengths and bytes, with runs of blanks and empty
+// lines.
+std::string mixed_text(int lines)
 {
     std::mt19937 random(7);
     std::string text;
-    for (int line = 0; line < 6000; ++line) {
+    for (int line = 0; line < lines; ++line) {
         const unsigned length = random() % 4 == 0 ? 0 : random() % 30;
         for (unsigned i = 0; i < length; ++i) {
             const auto byte = static_cast<char>(random() % 3 == 0 ? ' ' : random() % 256);
             text += byte == '\r' || byte == '\n' ? 'x' : byte;
         }
+        if (line % 50 == 0) {
+            text += std::string(random() % 100, ' ') + (line % 100 == 0 ? "" : "x");
+        }
         text += "\r\n";
     }
-    text += std::string(40000, ' ') + "x" + std::string(33000, ' ') + "\r\n";
     return text;
+}
+
+// The cipher file cut or lengthened: damaged lines take the short-group path.
+std::vector<std::string> damaged_copies(const std::string& cipher)
+{
+    return {cipher, cipher.substr(0, cipher.size() / 2) + cipher.substr(cipher.size() / 2 + 1),
+            "xyz" + cipher};
 }
 
 TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
@@ -139,10 +152,10 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         std::string name;
         std::string bytes;
     };
-    std::vector<input> inputs = {{"mixed.txt", mixed_text()}};
+    std::vector<input> inputs = {{"mixed.txt", mixed_text(200)}};
     for (const char* fixture : {"crlf.txt", "lf.txt", "cr.txt", "mixed-ends.txt",
                                 "no-final-end.txt", "trailing-blanks.txt", "tabs.txt",
-                                "all-bytes.bin", "lengths.txt", "long-line.txt"}) {
+                                "all-bytes.bin", "lengths.txt"}) {
         inputs.push_back({fixture, read_bytes(std::string(VARNELLE_TEST_DATA) + "/files/" + fixture)});
     }
     for (const input& in : inputs) {
@@ -156,10 +169,7 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         ASSERT_EQ(varnelle::testing::to_hex(encrypted),
                   varnelle::testing::to_hex(read_bytes(folder / "by-line.enc")));
 
-        // Damage the cipher lines too: a byte cut out, one added.
-        for (const std::string& cipher : {encrypted, encrypted.substr(0, encrypted.size() / 2) +
-                                                         encrypted.substr(encrypted.size() / 2 + 1),
-                                          "xyz" + encrypted}) {
+        for (const std::string& cipher : damaged_copies(encrypted)) {
             write_bytes(folder / "in.enc", cipher);
             services.chosen_files = {folder / "in.enc"};
             ASSERT_EQ(decrypt_a_file(workspace, services).status,
@@ -167,6 +177,49 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
             per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
             EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),
                       varnelle::testing::to_hex(read_bytes(folder / "by-line.dec")));
+        }
+    }
+}
+
+// Batches and read buffers of every small size put their boundaries inside
+// groups, lines and runs of blanks; the bytes must not change.
+TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
+{
+    temp_folder folder;
+    const std::string text = mixed_text(600);
+    write_bytes(folder / "text.txt", text);
+    per_line(workspace, services, true, folder / "text.txt", folder / "by-line.enc");
+    const std::string encrypted = read_bytes(folder / "by-line.enc");
+    std::vector<std::string> decrypted;
+    for (const std::string& cipher : damaged_copies(encrypted)) {
+        write_bytes(folder / "in.enc", cipher);
+        per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+        decrypted.push_back(read_bytes(folder / "by-line.dec"));
+    }
+
+    const auto cipher = make_block_cipher(password);
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{7}, batch_blocks}) {
+        for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 20}) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", chunk " + std::to_string(chunk));
+            {
+                varnelle::testing::memory_source source(text, chunk);
+                text_line_reader reader(source, chunk);
+                output_file output(folder / "streamed.enc");
+                line_encryptor encryptor(*cipher, services, output, batch);
+                stream_lines(reader, encryptor);
+                output.commit();
+            }
+            EXPECT_EQ(read_bytes(folder / "streamed.enc"), encrypted);
+            const std::vector<std::string> copies = damaged_copies(encrypted);
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                varnelle::testing::memory_source source(copies[i], chunk);
+                cipher_line_reader reader(source, *cipher);
+                output_file output(folder / "streamed.dec");
+                line_decryptor decryptor(*cipher, workspace, services, output, batch);
+                stream_lines(reader, decryptor);
+                output.commit();
+                EXPECT_EQ(read_bytes(folder / "streamed.dec"), decrypted[i]) << "copy " << i;
+            }
         }
     }
 }
