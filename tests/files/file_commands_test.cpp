@@ -171,6 +171,9 @@ TEST_F(file_commands, an_output_path_given_in_the_options_is_used_instead)
 
 TEST_F(file_commands, the_output_is_no_more_open_than_the_input)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits; on Windows a file takes its folder's permissions";
+#endif
     namespace fs = std::filesystem;
     for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
                                  fs::perms::owner_read | fs::perms::owner_write |
