@@ -62,6 +62,54 @@ void add_file_command(CLI::App& app, const char* name, const char* description, 
     });
 }
 
+// CLI11 reads an argument in brackets as a list: "[a,b]" as the two files a
+// and b, "[draft]" as the file draft. Such arguments go through it as
+// stand-ins, built on a marker no argument holds, and are put back after.
+class bracket_stand_ins {
+public:
+    explicit bracket_stand_ins(const std::vector<std::string>& args)
+    {
+        const auto holds_marker = [this](const std::string& arg) {
+            return arg.find(marker_) != std::string::npos;
+        };
+        while (std::any_of(args.begin(), args.end(), holds_marker)) {
+            marker_ += '\x1d';
+        }
+        for (const std::string& arg : args) {
+            const bool bracketed = arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
+            if (bracketed) {
+                originals_.push_back(arg);
+                guarded_.push_back(marker_ + std::to_string(originals_.size() - 1) + marker_);
+            } else {
+                guarded_.push_back(arg);
+            }
+        }
+    }
+
+    const std::vector<std::string>& guarded() const { return guarded_; }
+
+    // `text` with every stand-in in it replaced by its argument.
+    std::string restore(std::string text) const
+    {
+        for (std::size_t at = text.find(marker_); at != std::string::npos; at = text.find(marker_, at)) {
+            const std::size_t digits = at + marker_.size();
+            const std::size_t close = text.find(marker_, digits);
+            if (close == std::string::npos) {
+                break;
+            }
+            const std::string& original = originals_.at(std::stoul(text.substr(digits, close - digits)));
+            text.replace(at, close + marker_.size() - at, original);
+            at += original.size();
+        }
+        return text;
+    }
+
+private:
+    std::string marker_ = "\x1d";
+    std::vector<std::string> originals_;
+    std::vector<std::string> guarded_;
+};
+
 }  // namespace
 
 parse_result parse_command_line(const std::vector<std::string>& args)
@@ -90,12 +138,13 @@ parse_result parse_command_line(const std::vector<std::string>& args)
     add_file_command(app, "decrypt", "decrypt each FILE", request);
 
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    const bracket_stand_ins stand_ins(args);
+    std::vector<std::string> reversed(stand_ins.guarded().rbegin(), stand_ins.guarded().rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() != 0) {
-            return usage_error(e.what());
+            return usage_error(stand_ins.restore(e.what()));
         }
         std::ostringstream out;
         std::ostringstream err;
@@ -106,6 +155,14 @@ parse_result parse_command_line(const std::vector<std::string>& args)
             result.out += '\n';
         }
         return result;
+    }
+
+    for (std::string& file : request.files) {
+        file = stand_ins.restore(std::move(file));
+    }
+    request.output = stand_ins.restore(std::move(request.output));
+    if (request.password_file) {
+        *request.password_file = stand_ins.restore(std::move(*request.password_file));
     }
 
     if (std::any_of(request.files.begin(), request.files.end(),

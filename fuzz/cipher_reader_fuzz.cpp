@@ -1,0 +1,59 @@
+// Any bytes as an encrypted file: the cipher-line reader and decrypt_line
+// must not crash, the lines must be the file's own bytes cut only at CR LF
+// pairs, and every decrypted line must follow the length rules: a line a
+// multiple of 8 long comes back trimmed and no longer, any other comes back
+// as 8 characters per group, untrimmed.
+#include "engine/block_cipher.h"
+#include "engine/cipher_workspace.h"
+#include "files/line_codec.h"
+#include "fuzz/cipher_lines.h"
+#include "fuzz/quiet_services.h"
+
+namespace {
+
+using namespace varnelle;
+
+// The password the seeds were encrypted under.
+constexpr const char* password = "fixture1";
+
+struct engine {
+    engine()
+    {
+        workspace.load_tables();
+        workspace.password = password;
+    }
+    cipher_workspace workspace;
+    std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    fuzzing::quiet_services services;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static engine shared;
+    fuzzing::fuzz_input input(data, size);
+    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input);
+    const std::string bytes = input.rest();
+
+    const std::vector<std::string> lines = fuzzing::read_cipher_lines(bytes, *shared.cipher, how);
+
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += line;
+        joined += "\r\n";
+    }
+    FUZZ_CHECK(lines.empty() == bytes.empty());
+    FUZZ_CHECK(joined == bytes || joined == bytes + "\r\n");
+
+    for (const std::string& line : lines) {
+        const std::string text = decrypt_line(shared.workspace, shared.services, line);
+        if (line.size() % 8 == 0) {
+            FUZZ_CHECK(text.size() <= line.size());
+            FUZZ_CHECK(text.empty() || text.back() != ' ');
+        } else {
+            FUZZ_CHECK(text.size() == (line.size() + 7) / 8 * 8);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+// Any bytes as a text file: read in text lines, each encrypted with
+// encrypt_line into an encrypted file, read back in cipher lines and
+// decrypted with decrypt_line. Every line comes back, in order, without its
+// trailing blanks; nothing else is lost or added.
+#include "engine/block_cipher.h"
+#include "engine/cipher_workspace.h"
+#include "files/line_codec.h"
+#include "files/text_line_reader.h"
+#include "fuzz/cipher_lines.h"
+#include "fuzz/quiet_services.h"
+
+namespace {
+
+using namespace varnelle;
+
+constexpr const char* password = "fixture1";
+
+struct engine {
+    engine()
+    {
+        workspace.load_tables();
+        workspace.password = password;
+    }
+    cipher_workspace workspace;
+    std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    fuzzing::quiet_services services;
+};
+
+std::vector<std::string> read_text_lines(const std::string& bytes, std::size_t chunk,
+                                         std::size_t buffer)
+{
+    testing::memory_source source(bytes, chunk);
+    text_line_reader reader(source, buffer);
+    std::vector<std::string> lines;
+    std::string line;
+    line_piece piece;
+    while (reader.next(piece)) {
+        if (piece.size > 0) {
+            line.append(reinterpret_cast<const char*>(piece.data), piece.size);
+        }
+        if (piece.ends_line) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+    }
+    FUZZ_CHECK(line.empty());
+    return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static engine shared;
+    fuzzing::fuzz_input input(data, size);
+    const std::uint8_t text_setting = input.take_byte();
+    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input);
+    const std::string text = input.rest();
+
+    const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];
+    const std::size_t buffer = std::array<std::size_t, 4>{1, 2, 7, 4096}[(text_setting >> 2) & 3];
+    const std::vector<std::string> lines = read_text_lines(text, chunk, buffer);
+
+    // Lines hold every byte of the file but its line ends.
+    std::size_t line_bytes = 0;
+    for (const std::string& line : lines) {
+        FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+        line_bytes += line.size();
+    }
+    FUZZ_CHECK(line_bytes == text.size() - static_cast<std::size_t>(std::count_if(
+                                               text.begin(), text.end(),
+                                               [](char c) { return c == '\r' || c == '\n'; })));
+    FUZZ_CHECK(lines.empty() == text.empty());
+
+    std::string encrypted;
+    for (const std::string& line : lines) {
+        const std::string cipher_line = encrypt_line(shared.workspace, shared.services, line);
+        FUZZ_CHECK(cipher_line.size() == (line.size() + 7) / 8 * 8);
+        encrypted += cipher_line;
+        encrypted += "\r\n";
+    }
+
+    const std::vector<std::string> read_back =
+        fuzzing::read_cipher_lines(encrypted, *shared.cipher, how);
+    FUZZ_CHECK(read_back.size() == lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::string back = decrypt_line(shared.workspace, shared.services, read_back[i]);
+        FUZZ_CHECK(back == line.substr(0, line.find_last_not_of(' ') + 1));
+    }
+    return 0;
+}
