@@ -3,6 +3,7 @@
 #include "files/text_evidence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace varnelle {
@@ -13,13 +14,21 @@ constexpr std::uint64_t group = 8;
 
 }  // namespace
 
-// Control bytes decide, as the one sign that holds for text in any script.
-// Neither reading wins when both are noise, as under a wrong password: the
-// line structure decides then.
+// The first reads as text, as eight printable bytes at least do, and the
+// second does not. Neither wins when both read as noise: a wrong password,
+// or content that is not text (an executable's runs of zeros read as worse
+// than noise); the line structure decides then.
 bool cipher_line_reader::clearly_better(const reading& first, const reading& second)
 {
-    return first.noise <= 2 + static_cast<int>(first.bytes / 32) &&
-           second.noise - first.noise >= 3;
+    return first.content() >= 6.0 && second.content() < 0.0;
+}
+
+double cipher_line_reader::reading::content() const
+{
+    // Text: 1 byte in 100 a control byte, 1 in 5 above 127 (UTF-8, Latin-1),
+    // the rest printable; noise: 30, 128 and 95 in 256.
+    return noise * std::log(0.01 / (30.0 / 256)) + high * std::log(0.2 / 0.5) +
+           printable * std::log(0.79 / (95.0 / 256));
 }
 
 cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
@@ -144,7 +153,7 @@ void cipher_line_reader::on_pair(std::uint64_t pair)
         if ((pair - line_start_) % group == 0) {
             // Joined and cut, both readings are whole: the text decides.
             const auto [joined, cut] = join_against_cut(pair, true);
-            if (joined.score() < cut.score()) {
+            if (joined.score() > cut.score()) {
                 drop_tentative();
                 on_pair(pair);
             } else {
@@ -304,6 +313,7 @@ void cipher_line_reader::decrypt_into(reading& into, const unsigned char* blocks
     into.noise += static_cast<int>(count_noise(scratch_.data(), count * group));
     for (std::size_t i = 0; i < count * group; ++i) {
         into.high += scratch_[i] >= 128 ? 1 : 0;
+        into.printable += scratch_[i] >= 32 && scratch_[i] < 127 ? 1 : 0;
     }
     into.bytes += count * group;
 }
@@ -312,7 +322,9 @@ void cipher_line_reader::last_group_into(reading& into, const unsigned char* blo
 {
     std::memcpy(scratch_.data(), block, group);
     cipher_.decrypt_blocks(scratch_.data(), 1);
-    into.missing_blanks += scratch_[group - 1] == ' ' ? 0 : 1;
+    // 7 lines in 8 end in a filled group; noise ends in a blank once in 256.
+    into.ends += scratch_[group - 1] == ' ' ? std::log((7.0 / 8) / (1.0 / 256))
+                                             : std::log((1.0 / 8) / (255.0 / 256));
 }
 
 std::pair<cipher_line_reader::reading, cipher_line_reader::reading>

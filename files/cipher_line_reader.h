@@ -29,6 +29,7 @@
 #include "files/byte_source.h"
 #include "files/line_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -86,15 +87,19 @@ private:
     void make_tentative(std::uint64_t pair);
     void keep_suspects_after(std::uint64_t line_start);
 
-    // Text tests: a stretch decrypted in the blocks of each reading. Text
-    // has few control bytes, few bytes above 127 (UTF-8 aside) and ends its
-    // lines in filling blanks; noise has 30 control and 128 high bytes in 256.
+    // Text tests: a stretch decrypted in the blocks of each reading, and the
+    // last groups of the lines it ends. Scores are log-likelihood ratios
+    // against noise. The content counts only where it reads as text, since
+    // binary content reads as noise in both readings; the filling blanks
+    // that end most lines count whatever the content.
     struct reading {
-        int noise = 0;
-        int high = 0;
-        int missing_blanks = 0;
+        int noise = 0;      // control bytes
+        int high = 0;       // bytes above 127
+        int printable = 0;  // printable ASCII
+        double ends = 0;    // evidence of the line ends it claims
         std::size_t bytes = 0;
-        int score() const { return 3 * noise + high + 2 * missing_blanks; }
+        double content() const;  // the bytes' evidence of text
+        double score() const { return std::max(content(), 0.0) + ends; }
     };
     void decrypt_into(reading& into, const unsigned char* blocks, std::size_t count);
     void last_group_into(reading& into, const unsigned char* block);

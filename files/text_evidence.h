@@ -52,7 +52,7 @@ struct text_evidence {
     // file that is mostly not cipher lines at all.
     bool looks_like_noise() const
     {
-        return password_log_odds() < -10.0 || (damaged >= 2 && damaged > lines);
+        return password_log_odds() < -9.0 || (damaged >= 2 && damaged > lines);
     }
 };
 
