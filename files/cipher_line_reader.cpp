@@ -46,13 +46,17 @@ cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher
 bool cipher_line_reader::next(line_piece& piece)
 {
     for (;;) {
-        if (!cuts_.empty() && out_ == cuts_.front().at) {
-            out_ += cuts_.front().skip;
-            cuts_.pop_front();
+        const bool cut_pending = first_cut_ < cuts_.size();
+        if (cut_pending && out_ == cuts_[first_cut_].at) {
+            out_ += cuts_[first_cut_].skip;
+            if (++first_cut_ == cuts_.size()) {
+                cuts_.clear();
+                first_cut_ = 0;
+            }
             piece = {nullptr, 0, true};
             return true;
         }
-        const std::uint64_t limit = cuts_.empty() ? decided() : cuts_.front().at;
+        const std::uint64_t limit = cut_pending ? cuts_[first_cut_].at : decided();
         if (out_ < limit) {
             piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
             out_ = limit;
@@ -68,7 +72,7 @@ bool cipher_line_reader::next(line_piece& piece)
 bool cipher_line_reader::at_end()
 {
     for (;;) {
-        if (!cuts_.empty() || out_ < decided()) {
+        if (first_cut_ < cuts_.size() || out_ < decided()) {
             return false;
         }
         if (finished_) {

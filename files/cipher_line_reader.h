@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -121,7 +120,8 @@ private:
     std::uint64_t out_ = 0;      // next byte to hand out
     bool exhausted_ = false;
     bool finished_ = false;
-    std::deque<cut> cuts_;
+    std::vector<cut> cuts_;  // decided, from cuts_[first_cut_] on not yet handed out
+    std::size_t first_cut_ = 0;
 
     std::uint64_t line_start_ = 0;  // the current line's first byte, decided
     std::optional<tentative_cut> tentative_;

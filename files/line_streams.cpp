@@ -136,36 +136,40 @@ void line_decryptor::flush()
     if (blocks_ > 0) {
         cipher_.decrypt_blocks(batch_.data(), blocks_);
     }
-    evidence_.bytes += blocks_ * group;
-    evidence_.noise += count_noise(batch_.data(), blocks_ * group);
-    std::size_t block = 0;
+    const std::size_t counted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(blocks_ * group, content_to_count_));
+    evidence_.bytes += counted;
+    evidence_.noise += count_noise(batch_.data(), counted);
+    content_to_count_ -= counted;
+
+    std::size_t from = 0;
     for (const std::size_t end : line_ends_) {
-        for (; block < end; ++block) {
-            emit(batch_.data() + block * group);
-        }
+        emit(batch_.data() + from * group, (end - from) * group);
         end_whole_line();
+        from = end;
     }
-    for (; block < blocks_; ++block) {
-        emit(batch_.data() + block * group);
-    }
+    emit(batch_.data() + from * group, (blocks_ - from) * group);
     blocks_ = 0;
     line_ends_.clear();
 }
 
-void line_decryptor::emit(const unsigned char* block)
+void line_decryptor::emit(const unsigned char* bytes, std::size_t size)
 {
+    if (size == 0) {
+        return;
+    }
     line_has_groups_ = true;
-    std::size_t kept = group;
-    while (kept > 0 && block[kept - 1] == ' ') {
+    std::size_t kept = size;
+    while (kept > 0 && bytes[kept - 1] == ' ') {
         --kept;
     }
     if (kept == 0) {
-        held_blanks_ += group;
+        held_blanks_ += size;
         return;
     }
     write_blanks(held_blanks_);
-    output_.write(block, kept);
-    held_blanks_ = group - kept;
+    output_.write(bytes, kept);
+    held_blanks_ = size - kept;
 }
 
 void line_decryptor::end_whole_line()

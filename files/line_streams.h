@@ -73,7 +73,8 @@ public:
 
 private:
     void flush() override;
-    void emit(const unsigned char* block);
+    // Writes the decrypted bytes of one line, holding back its trailing blanks.
+    void emit(const unsigned char* bytes, std::size_t size);
     void write_blanks(std::uint64_t count);
     void end_whole_line();
 
@@ -86,6 +87,9 @@ private:
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;
     text_evidence evidence_;
+    // Control bytes are counted in the first this many bytes: plenty for
+    // the verdict, and no cost on a large file.
+    std::uint64_t content_to_count_ = std::uint64_t{16} << 20;
 };
 
 // Runs every line of `input` through `codec` (either of the above).

@@ -21,7 +21,7 @@ output_file::output_file(std::string path, std::string permissions_like)
 
 output_file::~output_file() { abandon(); }
 
-void output_file::write(const unsigned char* data, std::size_t size)
+void output_file::write_through(const unsigned char* data, std::size_t size)
 {
     while (size > 0) {
         if (used_ == buffer_.size()) {

@@ -11,6 +11,7 @@
 #include "files/platform_files.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,15 @@ public:
     }
     void advance(std::size_t size) { used_ += size; }
 
-    void write(const unsigned char* data, std::size_t size);
+    void write(const unsigned char* data, std::size_t size)
+    {
+        if (buffer_.size() - used_ >= size) {
+            std::memcpy(buffer_.data() + used_, data, size);
+            used_ += size;
+            return;
+        }
+        write_through(data, size);
+    }
     void write(std::string_view text)
     {
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -56,6 +65,7 @@ public:
 
 private:
     void flush();
+    void write_through(const unsigned char* data, std::size_t size);
 
     std::string path_;
     std::string permissions_like_;

@@ -1,6 +1,35 @@
 #include "files/text_line_reader.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace varnelle {
+
+namespace {
+
+// The first CR or LF in [p, end), or end; eight bytes at a time where no
+// line end is near.
+const unsigned char* find_line_end(const unsigned char* p, const unsigned char* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t cr = word ^ (ones * '\r');
+        const std::uint64_t lf = word ^ (ones * '\n');
+        if ((((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs) {
+            break;  // one of these eight, found below
+        }
+        p += 8;
+    }
+    while (p != end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
+}
+
+}  // namespace
 
 text_line_reader::text_line_reader(byte_source& source, std::size_t buffer)
     : source_(source), buffer_(buffer)
@@ -45,10 +74,7 @@ bool text_line_reader::next(line_piece& piece)
     }
     const unsigned char* const first = buffer_.data() + begin_;
     const unsigned char* const last = buffer_.data() + end_;
-    const unsigned char* p = first;
-    while (p != last && *p != '\r' && *p != '\n') {
-        ++p;
-    }
+    const unsigned char* const p = find_line_end(first, last);
     piece.data = first;
     piece.size = static_cast<std::size_t>(p - first);
     if (p == last) {
