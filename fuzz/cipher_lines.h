@@ -19,8 +19,14 @@ struct cipher_reading {
     bool ask_at_end = false;  // ask at_end() before every line, as read_line's callers do
 };
 
+// How sure the reader's text tests are depends on how much they see: a
+// window of a block or two, or a hold limit below the window, makes a wrong
+// reading of content that is not text likely, and these the reader never
+// uses. Properties that rest on the tests ask for windows of the usual size.
+enum class text_tests { any_size, usual_size };
+
 // Two setting bytes.
-inline cipher_reading take_cipher_reading(fuzz_input& input)
+inline cipher_reading take_cipher_reading(fuzz_input& input, text_tests tests)
 {
     cipher_reading reading;
     const std::uint8_t first = input.take_byte();
@@ -32,6 +38,11 @@ inline cipher_reading take_cipher_reading(fuzz_input& input)
     reading.limits.long_line = std::array<std::size_t, 4>{8, 24, 64, 4096}[second & 3];
     reading.limits.test_blocks = std::array<std::size_t, 4>{1, 2, 4, 16}[(second >> 2) & 3];
     reading.limits.max_suspects = std::array<std::size_t, 4>{1, 2, 8, 64}[(second >> 4) & 3];
+    if (tests == text_tests::usual_size) {
+        reading.limits.test_blocks = cipher_line_reader::limits{}.test_blocks;
+        reading.limits.hold_limit =
+            std::array<std::size_t, 4>{256, 1024, 4096, 1 << 20}[(first >> 5) & 3];
+    }
     return reading;
 }
 

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static engine shared;
     fuzzing::fuzz_input input(data, size);
-    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input);
+    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input, fuzzing::text_tests::any_size);
     const std::string bytes = input.rest();
 
     const std::vector<std::string> lines = fuzzing::read_cipher_lines(bytes, *shared.cipher, how);

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static engine shared;
     fuzzing::fuzz_input input(data, size);
     const std::uint8_t text_setting = input.take_byte();
-    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input);
+    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
     const std::string text = input.rest();
 
     const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];

@@ -1,0 +1,105 @@
+#include "tests/reliability/fault_injection.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace varnelle::testing {
+
+namespace {
+
+struct armed_fault {
+    io_fault fault;
+    std::uint64_t passed = 0;
+    bool fired = false;
+};
+
+std::optional<armed_fault> armed;
+
+template <class Function>
+Function* next_definition(const char* name)
+{
+    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+// The armed fault, when `fd` is one of its files and `on` its call.
+armed_fault* fault_for(int fd, io_fault::call on)
+{
+    if (!armed || armed->fault.on != on) {
+        return nullptr;
+    }
+    char link[4096];
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(name.c_str(), link, sizeof link);
+    if (size <= 0 || std::string(link, static_cast<std::size_t>(size)).find(armed->fault.path_part) ==
+                         std::string::npos) {
+        return nullptr;
+    }
+    return &*armed;
+}
+
+// How much of `count` may pass before the fault; 0 means fail now.
+std::size_t allowance(armed_fault& fault, std::size_t count)
+{
+    const std::uint64_t left = fault.fault.after > fault.passed ? fault.fault.after - fault.passed : 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
+}
+
+}  // namespace
+
+injected_fault::injected_fault(io_fault fault) { armed = armed_fault{std::move(fault)}; }
+
+injected_fault::~injected_fault() { armed.reset(); }
+
+bool injected_fault::fired() const { return armed && armed->fired; }
+
+}  // namespace varnelle::testing
+
+using varnelle::testing::io_fault;
+
+extern "C" ssize_t read(int fd, void* into, size_t count)
+{
+    static auto* const next = varnelle::testing::next_definition<ssize_t(int, void*, size_t)>("read");
+    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::read); fault && count > 0) {
+        const std::size_t allowed = varnelle::testing::allowance(*fault, count);
+        if (allowed == 0) {
+            fault->fired = true;
+            errno = fault->fault.error;
+            return -1;
+        }
+        const ssize_t got = next(fd, into, allowed);
+        fault->passed += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+        return got;
+    }
+    return next(fd, into, count);
+}
+
+extern "C" ssize_t write(int fd, const void* from, size_t count)
+{
+    static auto* const next = varnelle::testing::next_definition<ssize_t(int, const void*, size_t)>("write");
+    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::write); fault && count > 0) {
+        const std::size_t allowed = varnelle::testing::allowance(*fault, count);
+        if (allowed == 0) {
+            fault->fired = true;
+            errno = fault->fault.error;
+            return -1;
+        }
+        const ssize_t put = next(fd, from, allowed);
+        fault->passed += put > 0 ? static_cast<std::uint64_t>(put) : 0;
+        return put;
+    }
+    return next(fd, from, count);
+}
+
+extern "C" int fsync(int fd)
+{
+    static auto* const next = varnelle::testing::next_definition<int(int)>("fsync");
+    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::fsync)) {
+        fault->fired = true;
+        errno = fault->fault.error;
+        return -1;
+    }
+    return next(fd);
+}

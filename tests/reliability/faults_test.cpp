@@ -1,0 +1,322 @@
+// Faults injected under the file layer: writes that fail after any number
+// of bytes, reads that fail mid-file, a flush to disk that fails, a disk
+// that fills for real, an input removed while it is read, and the
+// command-line tool meeting failures among its files. Every time: the
+// message names the file and the system's reason, no temporary file is left,
+// an existing output keeps every byte, and the next command works.
+#include "app/cli/run_cli.h"
+#include "files/file_commands.h"
+#include "tests/files/scripted_services.h"
+#include "tests/files/temp_folder.h"
+#include "tests/reliability/fault_injection.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace varnelle;
+using namespace varnelle::testing;
+namespace fs = std::filesystem;
+using outcome = command_result::outcome;
+
+enum class way { encrypt, decrypt };
+
+const std::string text = "First line of the notes\r\nsecond\r\n\r\nlast, no line end";
+const std::string text_back = "First line of the notes\r\nsecond\r\n\r\nlast, no line end\r\n";
+const std::string old_output = "an older output, which must survive";
+
+struct faults : ::testing::Test {
+    faults()
+    {
+        workspace.load_tables();
+        workspace.password = "fixture1";
+    }
+
+    command_result run(way direction, const std::string& chosen)
+    {
+        services = {};
+        services.chosen_files = {chosen};
+        return direction == way::encrypt ? encrypt_a_file(workspace, services)
+                                         : decrypt_a_file(workspace, services);
+    }
+
+    // What encrypting `file` gives; nothing of it stays in the folder.
+    std::string encrypted(const std::string& file)
+    {
+        write_bytes(folder / "plain.txt", file);
+        EXPECT_EQ(run(way::encrypt, folder / "plain.txt").status, outcome::completed);
+        const std::string bytes = read_bytes(folder / "plain.enc");
+        fs::remove(folder / "plain.txt");
+        fs::remove(folder / "plain.enc");
+        return bytes;
+    }
+
+    // The one failure shown reads exactly `message`, the old output is
+    // whole and the folder holds `names` alone.
+    void expect_nothing_lost(const command_result& result, const std::string& message,
+                             const std::string& output_name, const std::vector<std::string>& names)
+    {
+        EXPECT_EQ(result.status, outcome::failed);
+        EXPECT_EQ(services.failures, std::vector<std::string>{message});
+        EXPECT_TRUE(services.messages.empty() && services.warnings.empty());
+        EXPECT_EQ(read_bytes(folder / output_name), old_output);
+        EXPECT_EQ(folder.names(), names) << "a temporary file is left";
+        EXPECT_EQ(workspace.password, "fixture1");
+    }
+
+    cipher_workspace workspace;
+    scripted_services services;
+    temp_folder folder;
+};
+
+// Each direction: its input, and the names of input and output.
+struct direction_files {
+    way direction;
+    std::string input_name;
+    std::string output_name;
+};
+
+std::vector<direction_files> both_ways()
+{
+    return {{way::encrypt, "notes.txt", "notes.enc"}, {way::decrypt, "notes.enc", "notes.dec"}};
+}
+
+TEST_F(faults, a_write_failing_after_any_number_of_bytes_loses_nothing)
+{
+    const std::string cipher = encrypted(text);
+    for (const direction_files& d : both_ways()) {
+        fs::remove_all(folder.path());
+        fs::create_directory(folder.path());
+        write_bytes(folder / d.input_name, d.direction == way::encrypt ? text : cipher);
+        write_bytes(folder / d.output_name, old_output);
+        std::vector<std::string> names{d.input_name, d.output_name};
+        std::sort(names.begin(), names.end());
+        // The size of the whole output, once nothing fails.
+        const std::size_t whole = d.direction == way::encrypt ? cipher.size() : text_back.size();
+        for (std::size_t after = 0; after < whole; ++after) {
+            SCOPED_TRACE(d.output_name + ": writes fail after " + std::to_string(after) + " bytes");
+            command_result result;
+            {
+                const injected_fault fault({io_fault::call::write, folder.path().string(), after, ENOSPC});
+                result = run(d.direction, folder / d.input_name);
+                EXPECT_TRUE(fault.fired());
+            }
+            expect_nothing_lost(result,
+                                "The File " + (folder / d.output_name) +
+                                    " cannot be written: No space left on device",
+                                d.output_name, names);
+        }
+        // The same command, the disk no longer full.
+        EXPECT_EQ(run(d.direction, folder / d.input_name).status, outcome::completed);
+        EXPECT_EQ(read_bytes(folder / d.output_name).size(), whole);
+    }
+}
+
+// Past the writer's buffer, writes fail while lines are still being read.
+TEST_F(faults, a_write_failing_midway_through_a_large_file_loses_nothing)
+{
+    std::string large;
+    while (large.size() < (3u << 20)) {
+        large += "a line of a large file, long enough to fill the writer's buffer\r\n";
+    }
+    write_bytes(folder / "notes.txt", large);
+    write_bytes(folder / "notes.enc", old_output);
+    for (const std::uint64_t after : {std::uint64_t{1} << 20, (std::uint64_t{2} << 20) + 3}) {
+        SCOPED_TRACE("writes fail after " + std::to_string(after) + " bytes");
+        command_result result;
+        {
+            const injected_fault fault({io_fault::call::write, folder.path().string(), after, EIO});
+            result = run(way::encrypt, folder / "notes.txt");
+            EXPECT_TRUE(fault.fired());
+        }
+        expect_nothing_lost(result,
+                            "The File " + (folder / "notes.enc") + " cannot be written: Input/output error",
+                            "notes.enc", {"notes.enc", "notes.txt"});
+    }
+}
+
+TEST_F(faults, a_read_failing_mid_file_loses_nothing)
+{
+    const std::string cipher = encrypted(text);
+    for (const direction_files& d : both_ways()) {
+        fs::remove_all(folder.path());
+        fs::create_directory(folder.path());
+        const std::string input = d.direction == way::encrypt ? text : cipher;
+        write_bytes(folder / d.input_name, input);
+        write_bytes(folder / d.output_name, old_output);
+        std::vector<std::string> names{d.input_name, d.output_name};
+        std::sort(names.begin(), names.end());
+        for (std::size_t after = 0; after <= input.size(); ++after) {
+            SCOPED_TRACE(d.input_name + ": reads fail after " + std::to_string(after) + " bytes");
+            command_result result;
+            {
+                const injected_fault fault({io_fault::call::read, (folder / d.input_name), after, EIO});
+                result = run(d.direction, folder / d.input_name);
+                EXPECT_TRUE(fault.fired());
+            }
+            expect_nothing_lost(result,
+                                "The File " + (folder / d.input_name) + " cannot be read: Input/output error",
+                                d.output_name, names);
+        }
+        EXPECT_EQ(run(d.direction, folder / d.input_name).status, outcome::completed);
+    }
+}
+
+// The last step before the output takes its name: forcing it to the disk.
+TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
+{
+    const std::string cipher = encrypted(text);
+    for (const direction_files& d : both_ways()) {
+        SCOPED_TRACE(d.output_name);
+        fs::remove_all(folder.path());
+        fs::create_directory(folder.path());
+        write_bytes(folder / d.input_name, d.direction == way::encrypt ? text : cipher);
+        write_bytes(folder / d.output_name, old_output);
+        std::vector<std::string> names{d.input_name, d.output_name};
+        std::sort(names.begin(), names.end());
+        command_result result;
+        {
+            const injected_fault fault({io_fault::call::fsync, folder.path().string(), 0, EIO});
+            result = run(d.direction, folder / d.input_name);
+            EXPECT_TRUE(fault.fired());
+        }
+        expect_nothing_lost(result,
+                            "The File " + (folder / d.output_name) + " cannot be written: Input/output error",
+                            d.output_name, names);
+    }
+}
+
+// A real file system that runs out of room: a small tmpfs, when this test
+// may mount one (root).
+TEST_F(faults, a_disk_that_fills_loses_nothing)
+{
+    const fs::path disk = folder.path() / "disk";
+    fs::create_directory(disk);
+    if (::mount("varnelle-test", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "); the injected ENOSPC above stands for a full disk";
+    }
+    struct unmount {
+        fs::path at;
+        ~unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount_later{disk};
+
+    std::string notes;
+    while (notes.size() < 60000) {
+        notes += "notes of a disk about to fill\r\n";
+    }
+    write_bytes(disk / "notes.txt", notes);
+    write_bytes(disk / "notes.enc", old_output);
+    // Fill what is left but a little, less than the output needs.
+    std::string filler(1 << 16, 'f');
+    for (int i = 0;; ++i) {
+        std::ofstream out(disk / ("filler" + std::to_string(i)), std::ios::binary);
+        out.write(filler.data(), static_cast<std::streamsize>(filler.size()));
+        out.flush();
+        if (!out || fs::space(disk).available < 20000) {
+            break;
+        }
+    }
+    const auto names_before = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = names_before();
+
+    const command_result result = run(way::encrypt, (disk / "notes.txt").string());
+    EXPECT_EQ(result.status, outcome::failed);
+    EXPECT_EQ(services.failures, std::vector<std::string>{"The File " + (disk / "notes.enc").string() +
+                                                          " cannot be written: No space left on device"});
+    EXPECT_EQ(read_bytes(disk / "notes.enc"), old_output);
+    EXPECT_EQ(names_before(), before) << "a temporary file is left";
+
+    // Room made, the same command goes through.
+    for (const auto& entry : fs::directory_iterator(disk)) {
+        if (entry.path().filename().string().starts_with("filler")) {
+            fs::remove(entry.path());
+        }
+    }
+    EXPECT_EQ(run(way::encrypt, (disk / "notes.txt").string()).status, outcome::completed);
+    EXPECT_NE(read_bytes(disk / "notes.enc"), old_output);
+}
+
+// Removing a file that is open leaves it readable to the end here: the
+// command finishes from what it opened, and the output is whole.
+class removing_services : public scripted_services {
+public:
+    std::function<void()> on_first_yield;
+    void yield_to_events() override
+    {
+        if (yields++ == 0 && on_first_yield) {
+            on_first_yield();
+        }
+    }
+};
+
+TEST_F(faults, an_input_removed_while_it_is_read_is_still_done_whole)
+{
+    std::string notes;
+    for (int i = 0; notes.size() < (3u << 20); ++i) {
+        notes += "line " + std::to_string(i) + " of notes removed while read\r\n";
+    }
+    write_bytes(folder / "notes.txt", notes);
+    removing_services removing;
+    removing.chosen_files = {folder / "notes.txt"};
+    removing.on_first_yield = [&] { fs::remove(folder / "notes.txt"); };
+    EXPECT_EQ(encrypt_a_file(workspace, removing).status, outcome::completed);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.enc"});
+
+    EXPECT_EQ(run(way::decrypt, folder / "notes.enc").status, outcome::completed);
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), notes);
+}
+
+// varnelle-cli meets a missing file, a folder and a failing disk among its
+// files: each is reported, the others are done, and the status is 1.
+TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
+{
+    write_bytes(folder / "password", "fixture1\n");
+    write_bytes(folder / "faulty.txt", text);
+    write_bytes(folder / "faulty.enc", old_output);
+    write_bytes(folder / "good.txt", text);
+    fs::create_directory(folder / "folder.txt");
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    {
+        const injected_fault fault({io_fault::call::write, "faulty.enc", 0, ENOSPC});
+        status = run_cli({"encrypt", "--password-file", folder / "password", folder / "missing.txt",
+                          folder / "folder.txt", folder / "faulty.txt", folder / "good.txt"});
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "varnelle-cli: The File " + (folder / "missing.txt") +
+                       " cannot be opened: No such file or directory\n"
+                       "varnelle-cli: The File " + (folder / "folder.txt") +
+                       " cannot be opened: Is a directory\n"
+                       "varnelle-cli: The File " + (folder / "faulty.enc") +
+                       " cannot be written: No space left on device\n");
+    EXPECT_EQ(out, "The File " + (folder / "good.txt") + " is Encrypted and Stored as " +
+                       (folder / "good.enc") + "\n");
+    EXPECT_EQ(read_bytes(folder / "faulty.enc"), old_output);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"faulty.enc", "faulty.txt", "folder.txt",
+                                                        "good.enc", "good.txt", "password"}));
+
+    EXPECT_EQ(run(way::decrypt, folder / "good.enc").status, outcome::completed);
+    EXPECT_EQ(read_bytes(folder / "good.dec"), text_back);
+}
+
+}  // namespace
