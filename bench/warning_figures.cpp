@@ -55,6 +55,17 @@ std::uint64_t count_lines(const fs::path& path)
     return lines + (previous != '\n' && previous != '\r' ? 1 : 0);
 }
 
+void print_row(const bucket& b)
+{
+    std::printf("%-15s %7llu %8llu %5.2f%% %8llu/%-6llu %5.1f%%\n", b.name,
+                static_cast<unsigned long long>(b.files),
+                static_cast<unsigned long long>(b.false_alarms),
+                b.files ? 100.0 * static_cast<double>(b.false_alarms) / static_cast<double>(b.files) : 0.0,
+                static_cast<unsigned long long>(b.hits),
+                static_cast<unsigned long long>(b.wrong_tries),
+                b.wrong_tries ? 100.0 * static_cast<double>(b.hits) / static_cast<double>(b.wrong_tries) : 0.0);
+}
+
 std::string read_all(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -168,25 +179,13 @@ int main(int argc, char** argv)
     std::printf("%-15s %7s %14s %20s\n", "", "files", "false alarms", "hits (wrong pw)");
     bucket all{"all", 0};
     for (const bucket& b : buckets) {
-        std::printf("%-15s %7llu %8llu %5.2f%% %8llu/%-6llu %5.1f%%\n", b.name,
-                    static_cast<unsigned long long>(b.files),
-                    static_cast<unsigned long long>(b.false_alarms),
-                    b.files ? 100.0 * b.false_alarms / b.files : 0.0,
-                    static_cast<unsigned long long>(b.hits),
-                    static_cast<unsigned long long>(b.wrong_tries),
-                    b.wrong_tries ? 100.0 * b.hits / b.wrong_tries : 0.0);
+        print_row(b);
         all.files += b.files;
         all.false_alarms += b.false_alarms;
         all.hits += b.hits;
         all.wrong_tries += b.wrong_tries;
     }
-    std::printf("%-15s %7llu %8llu %5.2f%% %8llu/%-6llu %5.1f%%\n", all.name,
-                static_cast<unsigned long long>(all.files),
-                static_cast<unsigned long long>(all.false_alarms),
-                all.files ? 100.0 * all.false_alarms / all.files : 0.0,
-                static_cast<unsigned long long>(all.hits),
-                static_cast<unsigned long long>(all.wrong_tries),
-                all.wrong_tries ? 100.0 * all.hits / all.wrong_tries : 0.0);
+    print_row(all);
     std::printf("round trips not exact: %zu of %llu\n", not_exact.size(),
                 static_cast<unsigned long long>(all.files));
     for (const std::string& alarm : alarms) {

@@ -5,6 +5,7 @@
 #include "files/line_codec.h"
 
 #include "memory_source.h"
+#include "loaded_workspace.h"
 #include "scripted_services.h"
 #include "temp_folder.h"
 #include "tests/support/hex.h"
@@ -25,7 +26,7 @@ using varnelle::testing::scripted_services;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
-constexpr const char* password = "fixture1";
+constexpr const char* password = varnelle::testing::fixture_password;
 
 // The groups of line-end-blocks.tsv by name, each checked against the
 // reference engine: the text group and its cipher block.
@@ -68,9 +69,7 @@ std::string group_text(const std::string& name, bool trim_filling = false)
 
 TEST(line_end_blocks, encrypt_as_recorded_under_the_fixture_password)
 {
-    cipher_workspace workspace;
-    workspace.load_tables();
-    workspace.password = password;
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
     ASSERT_EQ(groups().size(), 7u);
     for (const auto& [name, group] : groups()) {
         workspace.block_text = group.text;
@@ -120,12 +119,6 @@ std::vector<std::string> cut_lines(const std::string& bytes, block_cipher& ciphe
 }
 
 struct cipher_lines : ::testing::Test {
-    cipher_lines()
-    {
-        workspace.load_tables();
-        workspace.password = password;
-    }
-
     // Encrypts the text with the command, then decrypts it with the command
     // under `decrypt_password`; the decrypted bytes.
     std::string round_trip(const std::string& text, const std::string& decrypt_password = password)
@@ -150,7 +143,7 @@ struct cipher_lines : ::testing::Test {
         return cuts;
     }
 
-    cipher_workspace workspace;
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
     scripted_services services;
     temp_folder folder;
     command_result last;

@@ -1,6 +1,7 @@
 // The two commands as the user sees them: what is asked, shown and written.
 #include "files/file_commands.h"
 
+#include "loaded_workspace.h"
 #include "scripted_services.h"
 #include "temp_folder.h"
 
@@ -23,13 +24,7 @@ std::string fixture(const std::string& name)
 }
 
 struct file_commands : ::testing::Test {
-    file_commands()
-    {
-        workspace.load_tables();
-        workspace.password = "fixture1";
-    }
-
-    cipher_workspace workspace;
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
     scripted_services services;
     temp_folder folder;
 };

@@ -5,6 +5,7 @@
 #include "files/file_error.h"
 #include "files/platform_files.h"
 
+#include "loaded_workspace.h"
 #include "scripted_services.h"
 #include "temp_folder.h"
 
@@ -52,12 +53,7 @@ private:
 };
 
 struct file_failures : ::testing::Test {
-    file_failures()
-    {
-        workspace.load_tables();
-        workspace.password = "fixture1";
-        fs::permissions(folder.path(), fs::perms::all);
-    }
+    file_failures() { fs::permissions(folder.path(), fs::perms::all); }
 
     // One failure shown, naming `path` and `reason`; nothing else shown.
     void expect_failure(const command_result& result, const std::string& path,
@@ -71,7 +67,7 @@ struct file_failures : ::testing::Test {
         EXPECT_EQ(workspace.password, "fixture1") << "the password stays";
     }
 
-    cipher_workspace workspace;
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
     scripted_services services;
     temp_folder folder;
 };

@@ -9,6 +9,7 @@
 #include "files/text_line_reader.h"
 
 #include "memory_source.h"
+#include "loaded_workspace.h"
 #include "scripted_services.h"
 #include "tests/support/hex.h"
 #include "temp_folder.h"
@@ -25,15 +26,9 @@ using varnelle::testing::scripted_services;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
-constexpr const char* password = "fixture1";
+constexpr const char* password = varnelle::testing::fixture_password;
 
 struct line_codec : ::testing::Test {
-    line_codec()
-    {
-        workspace.load_tables();
-        workspace.password = password;
-    }
-
     std::string encrypt_group(std::string group)
     {
         workspace.block_text = std::move(group);
@@ -41,7 +36,7 @@ struct line_codec : ::testing::Test {
         return workspace.block_text;
     }
 
-    cipher_workspace workspace;
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
     scripted_services services;
 };
 
