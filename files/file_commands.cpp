@@ -83,6 +83,14 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
                              ? derive_output_path(chosen, encrypting ? "enc" : "dec")
                              : options.output_path;
     const std::string& output = result.output_path;
+    // The chosen file is never opened for writing, whatever name reaches it;
+    // and no password is asked for a command that cannot run.
+    if (platform::is_same_file(chosen, output)) {
+        services.show_failure("The File " + chosen + " cannot be stored as " + output +
+                              ": that is the file itself. Nothing was changed.");
+        result.status = command_result::outcome::failed;
+        return result;
+    }
     if (!ensure_password(workspace, services)) {
         return result;
     }
@@ -92,13 +100,6 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
 
     text_evidence evidence;
     try {
-        // The chosen file is never opened for writing, whatever name reaches it.
-        if (platform::is_same_file(chosen, output)) {
-            services.show_failure("The File " + chosen + " cannot be stored as " + output +
-                                  ": that is the file itself. Nothing was changed.");
-            result.status = command_result::outcome::failed;
-            return result;
-        }
         evidence = run_file(workspace, services, way, chosen, output);
     } catch (const file_error& failure) {
         services.show_failure(failure.what());

@@ -232,9 +232,12 @@ TEST_F(file_failures, an_output_naming_the_input_itself)
         ASSERT_TRUE(fs::equivalent(n.chosen, output));
         services = {};
         services.chosen_files = {n.chosen};
+        workspace.password.clear();  // nothing is asked either
         const command_options options{n.output};
         const command_result result = n.decrypt ? decrypt_a_file(workspace, services, options)
                                                 : encrypt_a_file(workspace, services, options);
+        EXPECT_TRUE(services.prompts.empty());
+        workspace.password = varnelle::testing::fixture_password;
         expect_failure(result, output, "that is the file itself");
         EXPECT_EQ(services.failures[0], "The File " + n.chosen + " cannot be stored as " + output +
                                             ": that is the file itself. Nothing was changed.");
