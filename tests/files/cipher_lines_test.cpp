@@ -236,7 +236,7 @@ TEST_F(cipher_lines, a_damaged_line_costs_only_itself)
                 EXPECT_EQ(back[i], lines[i]);
             }
         }
-        // The design's rule for a short line: decrypted untrimmed, 8 per group.
+        // A short line is decrypted untrimmed, 8 characters per group.
         EXPECT_EQ(back[1].size(), (cuts[1].size() - removed + 7) / 8 * 8);
     }
 }
