@@ -2,6 +2,7 @@
 // characters out, and independent of whatever an earlier call left behind.
 #include "engine/cipher_workspace.h"
 #include "tests/support/hex.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@
 namespace varnelle {
 namespace {
 
+using testing::random_bytes;
 using testing::to_hex;
-
-std::string random_bytes(std::mt19937_64& random, std::size_t count)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes += static_cast<char>(random() & 255);
-    }
-    return bytes;
-}
 
 class BlockTransform : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "engine/fast_cipher_sboxes.h"
 #include "engine/fast_cipher_tables.h"
 #include "tests/support/hex.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/vector_file.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,8 @@
 namespace varnelle {
 namespace {
 
+using testing::random_bytes;
 using testing::to_hex;
-
-std::string random_bytes(std::mt19937& random, std::size_t count)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes += static_cast<char>(random() & 255);
-    }
-    return bytes;
-}
 
 // A pool of blocks with the reference engine's answers in both directions.
 struct reference_answers {
