@@ -27,8 +27,15 @@ double cipher_line_reader::reading::content() const
 {
     // Text: 1 byte in 100 a control byte, 1 in 5 above 127 (UTF-8, Latin-1),
     // the rest printable; noise: 30, 128 and 95 in 256.
-    return noise * std::log(0.01 / (30.0 / 256)) + high * std::log(0.2 / 0.5) +
-           printable * std::log(0.79 / (95.0 / 256));
+    const double as_text = noise * std::log(0.01 / (30.0 / 256)) + high * std::log(0.2 / 0.5) +
+                           printable * std::log(0.79 / (95.0 / 256));
+    // Content in any script or format (UTF-8 beyond Latin, records padded
+    // with zeros) repeats its bytes within a group: taken as one pair of the
+    // 28 in 20, where noise has one in 256.
+    const double pairs = static_cast<double>(bytes / group * 28);
+    const double as_content = repeats * std::log((1.0 / 20) / (1.0 / 256)) +
+                              (pairs - repeats) * std::log((19.0 / 20) / (255.0 / 256));
+    return std::max(as_text, as_content);
 }
 
 cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
@@ -318,17 +325,21 @@ void cipher_line_reader::decrypt_into(reading& into, const unsigned char* blocks
     for (std::size_t i = 0; i < count * group; ++i) {
         into.high += scratch_[i] >= 128 ? 1 : 0;
         into.printable += scratch_[i] >= 32 && scratch_[i] < 127 ? 1 : 0;
+        for (std::size_t j = i - i % group; j < i; ++j) {
+            into.repeats += scratch_[j] == scratch_[i] ? 1 : 0;
+        }
     }
     into.bytes += count * group;
 }
 
-void cipher_line_reader::last_group_into(reading& into, const unsigned char* block)
+void cipher_line_reader::last_group_into(reading& into, const unsigned char* block,
+                                         double blank_otherwise)
 {
     std::memcpy(scratch_.data(), block, group);
     cipher_.decrypt_blocks(scratch_.data(), 1);
-    // 7 lines in 8 end in a filled group; noise ends in a blank once in 256.
-    into.ends += scratch_[group - 1] == ' ' ? std::log((7.0 / 8) / (1.0 / 256))
-                                             : std::log((1.0 / 8) / (255.0 / 256));
+    // 7 lines in 8 end in a filled group.
+    into.ends += scratch_[group - 1] == ' ' ? std::log((7.0 / 8) / blank_otherwise)
+                                             : std::log((1.0 / 8) / (1 - blank_otherwise));
 }
 
 std::pair<cipher_line_reader::reading, cipher_line_reader::reading>
@@ -346,11 +357,15 @@ cipher_line_reader::join_against_cut(std::uint64_t pair, bool joined_line_ends_a
     reading cut;
     decrypt_into(joined, at(cut_at), blocks);
     decrypt_into(cut, at(cut_at + 2), blocks);
+    // The joined line's last group is noise in the cut reading, which reads
+    // those bytes out of step; but the group before the cut is the same
+    // group in both, the last of a line in one and amid a line in the other,
+    // where text has a blank about one byte in six.
     if (joined_line_ends_at_pair) {
-        last_group_into(joined, at(pair - group));
+        last_group_into(joined, at(pair - group), 1.0 / 256);
     }
     if (tentative_->has_last_group) {
-        last_group_into(cut, tentative_->last_group.data());
+        last_group_into(cut, tentative_->last_group.data(), 1.0 / 6);
     }
     return {joined, cut};
 }

@@ -95,13 +95,16 @@ private:
         int noise = 0;      // control bytes
         int high = 0;       // bytes above 127
         int printable = 0;  // printable ASCII
+        int repeats = 0;    // pairs of equal bytes within a group
         double ends = 0;    // evidence of the line ends it claims
         std::size_t bytes = 0;
         double content() const;  // the bytes' evidence of text
         double score() const { return std::max(content(), 0.0) + ends; }
     };
     void decrypt_into(reading& into, const unsigned char* blocks, std::size_t count);
-    void last_group_into(reading& into, const unsigned char* block);
+    // Evidence that `block` ends a line, against being a group where a blank
+    // comes with the chance `blank_otherwise`.
+    void last_group_into(reading& into, const unsigned char* block, double blank_otherwise);
     // The tentative cut undone (the line joined through it) against kept.
     std::pair<reading, reading> join_against_cut(std::uint64_t pair, bool joined_line_ends_at_pair);
     // The line cut at a suspect against continued through it, up to `until`.
