@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End to end, single thread: varnelle-cli encrypt and decrypt of a generated
+# text file (lines of 60 to 100 characters ended by CR LF) against
+# `openssl enc -des-ecb -nopad` and `cp` on the same file, in interleaved
+# rounds. Prints each run, then the medians of wall time, throughput and
+# peak resident memory, and the ratios formed within each round with their
+# medians. (RSS): peak resident memory of the run, MiB.
+#
+#   bench/end_to_end.sh [--cli PATH --text-tool PATH] [ROUNDS [MIB]]
+#   cmake --build <dir> --target bench_end_to_end
+#
+# ROUNDS defaults to 5, MIB (the size of the text file) to 256. Without
+# --cli the release build is made first. Throughput is MiB of the text file
+# per second for every tool (decryption reads the larger encrypted file), so
+# a ratio is openssl's time over varnelle's in the same round. Every run
+# starts with its output removed and the disk synced, outside the timing;
+# varnelle-cli forces its output to disk before it ends, openssl and cp
+# leave theirs to the system. The files are made in a temporary folder
+# under build/ (one filesystem for all) and removed after.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cli=""
+text_tool=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cli) cli=$2; shift 2 ;;
+    --text-tool) text_tool=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+rounds=${1:-5}
+mib=${2:-256}
+
+if [ -z "$cli" ] || [ -z "$text_tool" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target varnelle-cli end_to_end_text >/dev/null
+  cli=build/release/app/varnelle-cli
+  text_tool=build/release/bench/end_to_end_text
+fi
+for tool in /usr/bin/time openssl; do
+  command -v "$tool" >/dev/null ||
+    { echo "end_to_end: needs $tool (Debian packages 'time', 'openssl')" >&2; exit 2; }
+done
+
+mkdir -p build
+work=$(mktemp -d "$PWD/build/end-to-end.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+printf 'B3nchm4k\n' >"$work/password"
+key=42336e63686d346b  # the same 8 bytes, in hex, for openssl
+
+"$text_tool" $((mib << 20)) "$work/text.txt"
+text_bytes=$(stat -c %s "$work/text.txt")
+lines=$(tr -cd '\n' <"$work/text.txt" | wc -c)
+
+# Runs one tool; appends "name round seconds peak_kib" to the results.
+results=$work/results
+: >"$results"
+run() {
+  local name=$1 round=$2 output=$3
+  shift 3
+  rm -f "$output"
+  sync
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$work/rss" "$@" ||
+    { echo "end_to_end: $name failed" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo "$name $round $(( (end - start) / 1000 )) $(tail -n 1 "$work/rss")" >>"$results"
+}
+
+# The first encryption and decryption are checked; later ones must repeat
+# them byte for byte.
+"$cli" encrypt -q --password-file "$work/password" "$work/text.txt"
+"$cli" decrypt -q --password-file "$work/password" "$work/text.enc"
+cmp -s "$work/text.txt" "$work/text.dec" ||
+  { echo "end_to_end: decryption did not give the text back" >&2; exit 1; }
+cp "$work/text.enc" "$work/first.enc"
+cipher_bytes=$(stat -c %s "$work/text.enc")
+
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, $(uname -sr)"
+echo "text: $((text_bytes >> 20)) MiB, $lines lines of 60 to 100 characters; encrypted: $(awk -v b="$cipher_bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MiB"
+echo "varnelle-cli: $cli"
+echo "openssl: $(openssl version)"
+echo
+for round in $(seq 1 "$rounds"); do
+  run encrypt "$round" "$work/text.enc" \
+    "$cli" encrypt -q --password-file "$work/password" "$work/text.txt"
+  cmp -s "$work/text.enc" "$work/first.enc" ||
+    { echo "end_to_end: round $round encrypted differently" >&2; exit 1; }
+  run decrypt "$round" "$work/text.dec" \
+    "$cli" decrypt -q --password-file "$work/password" "$work/text.enc"
+  cmp -s "$work/text.txt" "$work/text.dec" ||
+    { echo "end_to_end: round $round decrypted differently" >&2; exit 1; }
+  run openssl "$round" "$work/openssl.out" \
+    openssl enc -des-ecb -nopad -provider legacy -provider default -K "$key" \
+    -in "$work/text.txt" -out "$work/openssl.out"
+  run cp "$round" "$work/copy.txt" cp "$work/text.txt" "$work/copy.txt"
+  rm -f "$work/openssl.out" "$work/copy.txt"
+done
+
+awk -v bytes="$text_bytes" -v rounds="$rounds" '
+  function median(list, n,    i, j, t, a) {
+    for (i = 1; i <= n; i++) a[i] = list[i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { s[$1, $2] = $3 / 1e6; kib[$1, $2] = $4 }
+  END {
+    split("encrypt decrypt openssl cp", tools, " ")
+    mib = bytes / 1048576
+    printf "%-6s", "round"
+    for (t = 1; t <= 4; t++) printf " %16s", tools[t] " s (RSS)"
+    printf " %10s %10s\n", "enc x ssl", "dec x ssl"
+    for (r = 1; r <= rounds; r++) {
+      printf "%-6d", r
+      for (t = 1; t <= 4; t++) printf " %8.3f (%5.1f)", s[tools[t], r], kib[tools[t], r] / 1024
+      ex[r] = s["openssl", r] / s["encrypt", r]
+      dx[r] = s["openssl", r] / s["decrypt", r]
+      printf " %10.2f %10.2f\n", ex[r], dx[r]
+    }
+    printf "\n%-10s %12s %12s %16s %16s\n", "median", "wall s", "MiB/s", "peak RSS MiB", "max RSS MiB"
+    for (t = 1; t <= 4; t++) {
+      max = 0
+      for (r = 1; r <= rounds; r++) {
+        w[r] = s[tools[t], r]; m[r] = kib[tools[t], r] / 1024
+        if (m[r] > max) max = m[r]
+      }
+      wall = median(w, rounds)
+      printf "%-10s %12.3f %12.1f %16.1f %16.1f\n", tools[t], wall, mib / wall, median(m, rounds), max
+    }
+    e = median(ex, rounds); d = median(dx, rounds)
+    printf "\nsame-round ratios to openssl (median of %d): encrypt %.2fx (target 5x), decrypt %.2fx (target 4x); aim 8x\n", rounds, e, d
+  }' "$results"
