@@ -42,13 +42,39 @@ public:
     // A failure the user must know about: names the file and the reason.
     virtual void show_failure(const std::string& text) { show_message(text); }
 
-    // Called once per 8-character group: lets pending events run. Must be
-    // near free; an implementation polls its event loop only every few
-    // milliseconds. May throw command_interrupted.
-    virtual void yield_to_events() {}
+    // Called once per 8-character group, tens of millions of times a file,
+    // so it is inline and near free: it counts the yields and calls
+    // yield_due() once every yield stride of them (every one by default).
+    // May throw command_interrupted.
+    void yield_to_events()
+    {
+        if (--yields_until_due_ == 0) {
+            yields_until_due_ = yield_stride_;
+            yield_due();
+        }
+    }
 
     // How far the running command is, in input bytes.
     virtual void report_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+
+protected:
+    // What a yield does when one is due: lets pending events run, sees that
+    // the user stopped the program. An implementation polls its event loop
+    // only every few milliseconds.
+    virtual void yield_due() {}
+
+    // For a yield_due that only polls: that many yields pass for each call.
+    void set_yield_stride(std::uint32_t stride)
+    {
+        yield_stride_ = stride > 0 ? stride : 1;
+        yields_until_due_ = yield_stride_;
+    }
+    // The next yield calls yield_due, whatever the stride.
+    void make_next_yield_due() { yields_until_due_ = 1; }
+
+private:
+    std::uint32_t yield_stride_ = 1;
+    std::uint32_t yields_until_due_ = 1;
 };
 
 }  // namespace varnelle

@@ -201,7 +201,7 @@ void qt_dialog_services::show_failure(const std::string& text)
     }
 }
 
-void qt_dialog_services::yield_to_events()
+void qt_dialog_services::yield_due()
 {
     if (ending_) {
         throw command_interrupted{};

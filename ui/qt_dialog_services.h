@@ -38,7 +38,6 @@ public:
     void show_message(const std::string& text) override;
     void show_warning(const std::string& message, const std::string& warning) override;
     void show_failure(const std::string& text) override;
-    void yield_to_events() override;
     void report_progress(std::uint64_t done, std::uint64_t total) override;
 
     // Loads a window if needed and shows it modeless, in front.
@@ -89,6 +88,7 @@ public:
     file_dialog_view file_dialog_settings() const;
 
 private:
+    void yield_due() override;
     void poll_events();
     bool answer_message(const std::string& text);
     // A modal box with one OK button; `icon` is a QMessageBox::Icon.

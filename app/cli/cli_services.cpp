@@ -9,6 +9,7 @@ namespace varnelle {
 cli_services::cli_services(std::ostream& out, std::ostream& err, bool quiet)
     : out_(out), err_(err), quiet_(quiet)
 {
+    set_yield_stride(1024);
 }
 
 void cli_services::choose_next(const std::string& path)
@@ -54,7 +55,7 @@ void cli_services::show_failure(const std::string& text)
     err_ << "varnelle-cli: " << text << std::endl;
 }
 
-void cli_services::yield_to_events()
+void cli_services::yield_due()
 {
     if (interrupt_signal() != 0) {
         throw command_interrupted{};

@@ -27,9 +27,11 @@ public:
     void show_message(const std::string& text) override;
     void show_warning(const std::string& message, const std::string& warning) override;
     void show_failure(const std::string& text) override;
-    void yield_to_events() override;
 
 private:
+    // Sees an interrupt; every 1024 groups, a few microseconds of work.
+    void yield_due() override;
+
     std::ostream& out_;
     std::ostream& err_;
     bool quiet_;

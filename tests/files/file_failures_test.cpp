@@ -185,7 +185,7 @@ TEST_F(file_failures, an_interrupted_command_leaves_nothing_behind)
 class watching_services : public scripted_services {
 public:
     std::function<void()> on_first_yield;
-    void yield_to_events() override
+    void yield_due() override
     {
         if (yields++ == 0 && on_first_yield) {
             on_first_yield();

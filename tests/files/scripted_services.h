@@ -59,7 +59,7 @@ public:
         warnings.push_back(message);
     }
     void show_failure(const std::string& text) override { failures.push_back(text); }
-    void yield_to_events() override
+    void yield_due() override
     {
         ++yields;
         if (interrupt_at_yield && yields >= *interrupt_at_yield) {

@@ -256,7 +256,7 @@ TEST_F(faults, a_disk_that_fills_loses_nothing)
 class removing_services : public scripted_services {
 public:
     std::function<void()> on_first_yield;
-    void yield_to_events() override
+    void yield_due() override
     {
         if (yields++ == 0 && on_first_yield) {
             on_first_yield();
