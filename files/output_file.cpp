@@ -8,6 +8,13 @@
 
 namespace varnelle {
 
+namespace {
+
+// Large enough that the disk gets long writes, small enough to keep it busy.
+constexpr std::uint64_t write_out_step = std::uint64_t{8} << 20;
+
+}  // namespace
+
 output_file::output_file(std::string path, std::string permissions_like)
     : path_(std::move(path)), permissions_like_(std::move(permissions_like))
 {
@@ -39,7 +46,12 @@ void output_file::flush()
 {
     try {
         platform::write_all(temporary_.file, buffer_.data(), used_, path_);
+        written_ += used_;
         used_ = 0;
+        if (written_ - writing_out_ >= write_out_step) {
+            platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
+            writing_out_ = written_;
+        }
     } catch (...) {
         abandon();
         throw;

@@ -11,6 +11,7 @@
 #include "files/platform_files.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ private:
     std::vector<unsigned char> buffer_;
     std::size_t used_ = 0;
     bool open_ = false;
+    // Bytes handed to the system, and how many of them it was asked to
+    // start writing to the disk: the disk works while the cipher does, and
+    // commit() waits only for the last stretch.
+    std::uint64_t written_ = 0;
+    std::uint64_t writing_out_ = 0;
 };
 
 }  // namespace varnelle

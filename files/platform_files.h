@@ -73,6 +73,11 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
 void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
 
+// Asks the system to start writing these bytes of the file to the disk now,
+// so that sync_and_close has little left to wait for. Only a hint: a
+// failure shows in sync_and_close.
+void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept;
+
 // Forces the written bytes to the disk, then closes the file.
 void sync_and_close(native_file& file, const std::string& path);
 

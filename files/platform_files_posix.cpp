@@ -145,6 +145,18 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     }
 }
 
+void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept
+{
+#ifdef __linux__
+    ::sync_file_range(file.handle(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)size;
+#endif
+}
+
 void sync_and_close(native_file& file, const std::string& path)
 {
     if (::fsync(file.handle()) != 0) {

@@ -249,6 +249,12 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     }
 }
 
+void start_writing_out(native_file& /*file*/, std::uint64_t /*offset*/,
+                       std::uint64_t /*size*/) noexcept
+{
+    // FlushFileBuffers alone; the system's lazy writer is already at work.
+}
+
 void sync_and_close(native_file& file, const std::string& path)
 {
     if (!FlushFileBuffers(file.handle())) {
