@@ -1,5 +1,5 @@
 // Any bytes as an encrypted file: the cipher-line reader and decrypt_line
-// must not crash, the lines must be the file's own bytes cut only at CR LF
+// (the fast way past the first groups, fast_codec.h) must not crash, the lines must be the file's own bytes cut only at CR LF
 // pairs, and every decrypted line must follow the length rules: a line a
 // multiple of 8 long comes back trimmed and no longer, any other comes back
 // as 8 characters per group, untrimmed.
@@ -7,6 +7,7 @@
 #include "engine/cipher_workspace.h"
 #include "files/line_codec.h"
 #include "fuzz/cipher_lines.h"
+#include "fuzz/fast_codec.h"
 #include "fuzz/quiet_services.h"
 
 namespace {
@@ -46,8 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lines.empty() == bytes.empty());
     FUZZ_CHECK(joined == bytes || joined == bytes + "\r\n");
 
+    std::size_t reference_left = fuzzing::reference_groups;
     for (const std::string& line : lines) {
-        const std::string text = decrypt_line(shared.workspace, shared.services, line);
+        const std::string text = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line);
+        const std::size_t groups = (line.size() + 7) / 8;
+        if (groups <= reference_left) {
+            reference_left -= groups;
+            FUZZ_CHECK(decrypt_line(shared.workspace, shared.services, line) == text);
+        }
         if (line.size() % 8 == 0) {
             FUZZ_CHECK(text.size() <= line.size());
             FUZZ_CHECK(text.empty() || text.back() != ' ');

@@ -15,12 +15,19 @@ namespace {
 
 using namespace varnelle;
 
+// The tool's rule for an argument that may carry a password: a long option
+// beginning "--password" other than --password-file, or -p, also run
+// together after the flags -q and -h ("-qp...").
 bool looks_like_password(const std::string& arg)
 {
     if (arg.starts_with("--password")) {
         return arg != "--password-file" && !arg.starts_with("--password-file=");
     }
-    return arg.starts_with("-p");
+    if (!arg.starts_with("-") || arg.starts_with("--")) {
+        return false;
+    }
+    const std::size_t after_flags = arg.find_first_not_of("qh", 1);
+    return after_flags != std::string::npos && arg[after_flags] == 'p';
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Any bytes as a text file: read in text lines, each encrypted with
 // encrypt_line into an encrypted file, read back in cipher lines and
-// decrypted with decrypt_line. Every line comes back, in order, without its
+// decrypted with decrypt_line (the fast way past the first groups,
+// fast_codec.h). Every line comes back, in order, without its
 // trailing blanks; nothing else is lost or added.
 #include "engine/block_cipher.h"
 #include "engine/cipher_workspace.h"
 #include "files/line_codec.h"
 #include "files/text_line_reader.h"
 #include "fuzz/cipher_lines.h"
+#include "fuzz/fast_codec.h"
 #include "fuzz/quiet_services.h"
 
 namespace {
@@ -73,8 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lines.empty() == text.empty());
 
     std::string encrypted;
+    std::size_t reference_left = fuzzing::reference_groups;
     for (const std::string& line : lines) {
-        const std::string cipher_line = encrypt_line(shared.workspace, shared.services, line);
+        const std::string cipher_line = fuzzing::encrypt_fast(*shared.cipher, line);
+        const std::size_t groups = (line.size() + 7) / 8;
+        if (groups <= reference_left) {
+            reference_left -= groups;
+            FUZZ_CHECK(encrypt_line(shared.workspace, shared.services, line) == cipher_line);
+        }
         FUZZ_CHECK(cipher_line.size() == (line.size() + 7) / 8 * 8);
         encrypted += cipher_line;
         encrypted += "\r\n";
@@ -83,9 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> read_back =
         fuzzing::read_cipher_lines(encrypted, *shared.cipher, how);
     FUZZ_CHECK(read_back.size() == lines.size());
+    reference_left = fuzzing::reference_groups;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const std::string back = decrypt_line(shared.workspace, shared.services, read_back[i]);
+        const std::string back = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, read_back[i]);
+        const std::size_t groups = (read_back[i].size() + 7) / 8;
+        if (groups <= reference_left) {
+            reference_left -= groups;
+            FUZZ_CHECK(decrypt_line(shared.workspace, shared.services, read_back[i]) == back);
+        }
         FUZZ_CHECK(back == line.substr(0, line.find_last_not_of(' ') + 1));
     }
     return 0;

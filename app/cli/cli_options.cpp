@@ -33,6 +33,16 @@ parse_result usage_error(std::string message)
     return result;
 }
 
+// Where the short flags (-q, -h) at the start of `arg` end: 1 for "-x...",
+// 0 when `arg` does not begin with a dash.
+std::size_t short_flags_end(const std::string& arg)
+{
+    if (!arg.starts_with("-")) {
+        return 0;
+    }
+    return std::min(arg.find_first_not_of("qh", 1), arg.size());
+}
+
 // A password typed as an argument would show in the process list and the
 // shell's history, and in the error message if we quoted it back; say why
 // there is no such option without repeating the argument.
@@ -41,7 +51,17 @@ bool looks_like_password_argument(const std::string& arg)
     if (arg.starts_with("--password")) {
         return arg != "--password-file" && !arg.starts_with("--password-file=");
     }
-    return arg.starts_with("-p");
+    // Also after flags run together with it: "-qp...".
+    return !arg.starts_with("--") && short_flags_end(arg) < arg.size() &&
+           arg[short_flags_end(arg)] == 'p';
+}
+
+// CLI11 reads a dash after flags run together ("-q--x") as the start of
+// another argument ("---x", a FILE nobody named).
+bool dash_after_short_flags(const std::string& arg)
+{
+    const std::size_t end = short_flags_end(arg);
+    return !arg.starts_with("--") && end > 1 && end < arg.size() && arg[end] == '-';
 }
 
 void add_file_command(CLI::App& app, const char* name, const char* description, cli_request& request)
@@ -122,6 +142,9 @@ parse_result parse_command_line(const std::vector<std::string>& args)
             return usage_error(
                 "the password is never taken as an argument (others could read it in the process "
                 "list or the shell history); give it with --password-file PATH, or type it when asked");
+        }
+        if (dash_after_short_flags(arg)) {
+            return usage_error("'" + arg + "' is not an option; a FILE that begins with '-' goes after '--'");
         }
     }
 
