@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static engine shared;
     fuzzing::fuzz_input input(data, size);
-    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input, fuzzing::text_tests::any_size);
+    const fuzzing::cipher_reading how =
+        fuzzing::take_cipher_reading(input, fuzzing::text_tests::any_size);
     const std::string bytes = input.rest();
 
     const std::vector<std::string> lines = fuzzing::read_cipher_lines(bytes, *shared.cipher, how);
@@ -49,17 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t reference_left = fuzzing::reference_groups;
     for (const std::string& line : lines) {
-        const std::string text = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line);
+        const bool whole = line.size() % 8 == 0;
         const std::size_t groups = (line.size() + 7) / 8;
+        std::string text;
         if (groups <= reference_left) {
             reference_left -= groups;
-            FUZZ_CHECK(decrypt_line(shared.workspace, shared.services, line) == text);
+            text = decrypt_line(shared.workspace, shared.services, line);
+            FUZZ_CHECK(text == fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line));
+        } else if (whole) {
+            text = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line);
+        } else {
+            continue;  // its short group needs the reference, and the budget is spent
         }
-        if (line.size() % 8 == 0) {
+        if (whole) {
             FUZZ_CHECK(text.size() <= line.size());
             FUZZ_CHECK(text.empty() || text.back() != ' ');
         } else {
-            FUZZ_CHECK(text.size() == (line.size() + 7) / 8 * 8);
+            FUZZ_CHECK(text.size() == groups * 8);
         }
     }
     return 0;

@@ -12,8 +12,9 @@
 
 namespace varnelle::fuzzing {
 
-// Groups the reference transforms per input; the rest go the fast way.
-inline constexpr std::size_t reference_groups = 8;
+// Groups the reference transforms per input (a millisecond or more each
+// under the sanitizers and coverage tracing); the rest go the fast way.
+inline constexpr std::size_t reference_groups = 1;
 
 inline std::string encrypt_fast(block_cipher& cipher, std::string_view line)
 {

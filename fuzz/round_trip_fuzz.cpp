@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static engine shared;
     fuzzing::fuzz_input input(data, size);
     const std::uint8_t text_setting = input.take_byte();
-    const fuzzing::cipher_reading how = fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
+    const fuzzing::cipher_reading how =
+        fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
     const std::string text = input.rest();
 
     const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference_left = fuzzing::reference_groups;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        const std::string back = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, read_back[i]);
+        const std::string back =
+            fuzzing::decrypt_fast(*shared.cipher, shared.workspace, read_back[i]);
         const std::size_t groups = (read_back[i].size() + 7) / 8;
         if (groups <= reference_left) {
             reference_left -= groups;

@@ -56,12 +56,13 @@ bool looks_like_password_argument(const std::string& arg)
            arg[short_flags_end(arg)] == 'p';
 }
 
-// CLI11 reads a dash after flags run together ("-q--x") as the start of
-// another argument ("---x", a FILE nobody named).
-bool dash_after_short_flags(const std::string& arg)
+// Flags run together end the argument or go on into -o and its value.
+// CLI11 reads anything else after them as another argument of its own:
+// "-q--x" as the FILE "---x", "-q0" as the FILE "-0", which nobody named.
+bool misread_after_short_flags(const std::string& arg)
 {
     const std::size_t end = short_flags_end(arg);
-    return !arg.starts_with("--") && end > 1 && end < arg.size() && arg[end] == '-';
+    return !arg.starts_with("--") && end > 1 && end < arg.size() && arg[end] != 'o';
 }
 
 void add_file_command(CLI::App& app, const char* name, const char* description, cli_request& request)
@@ -143,7 +144,12 @@ parse_result parse_command_line(const std::vector<std::string>& args)
                 "the password is never taken as an argument (others could read it in the process "
                 "list or the shell history); give it with --password-file PATH, or type it when asked");
         }
-        if (dash_after_short_flags(arg)) {
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (misread_after_short_flags(arg)) {
             return usage_error("'" + arg + "' is not an option; a FILE that begins with '-' goes after '--'");
         }
     }
