@@ -7,9 +7,14 @@
 // has almost no control bytes, while noise has 30 in every 256.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace varnelle {
 
@@ -24,9 +29,37 @@ inline constexpr std::array<bool, 256> noise_bytes = [] {
     return table;
 }();
 
+// The control bytes of `data` (of noise_bytes). Decryption counts 16 MiB of
+// every file, so sixteen bytes a step where the processor can.
 inline std::size_t count_noise(const unsigned char* data, std::size_t size)
 {
     std::size_t count = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i highest_control = _mm_set1_epi8(31);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i form_feed = _mm_set1_epi8('\f');
+    const __m128i escape = _mm_set1_epi8(27);
+    const __m128i del = _mm_set1_epi8(127);
+    while (size >= 16) {
+        // Byte counters, summed before any can pass 255.
+        const std::size_t steps = std::min<std::size_t>(size / 16, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (std::size_t step = 0; step < steps; ++step, data += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, highest_control), b);
+            const __m128i kept = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(b, tab), _mm_cmpeq_epi8(b, form_feed)),
+                _mm_cmpeq_epi8(b, escape));
+            const __m128i noise =
+                _mm_or_si128(_mm_andnot_si128(kept, control), _mm_cmpeq_epi8(b, del));
+            counts = _mm_sub_epi8(counts, noise);  // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        size -= steps * 16;
+    }
+#endif
     for (std::size_t i = 0; i < size; ++i) {
         count += noise_bytes[data[i]];
     }

@@ -72,6 +72,23 @@ std::string all_bytes_but_line_ends()
     return bytes;
 }
 
+// Lines of every length up to 70, ended in turn by CR LF, LF and a lone
+// CR: ends at every place of the sixteen bytes compared at once.
+split_case every_length()
+{
+    split_case c{"every length and end", {}, {}};
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (std::size_t length = 0; length <= 70; ++length) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) {
+            line += static_cast<char>('a' + (length + i) % 26);
+        }
+        c.bytes += line + ends[length % 3];
+        c.lines.push_back(line);
+    }
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     table, text_lines,
     ::testing::Values(
@@ -85,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
         split_case{"only a line end", "\r\n", {""}},
         split_case{"all other bytes", all_bytes_but_line_ends() + "\r\n",
-                   {all_bytes_but_line_ends()}}),
+                   {all_bytes_but_line_ends()}},
+        every_length()),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) {
