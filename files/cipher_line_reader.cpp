@@ -67,6 +67,15 @@ bool cipher_line_reader::next(line_piece& piece)
         if (out_ < limit) {
             piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
             out_ = limit;
+            if (cut_pending) {
+                // The line's last bytes and its end in one piece.
+                out_ += cuts_[first_cut_].skip;
+                if (++first_cut_ == cuts_.size()) {
+                    cuts_.clear();
+                    first_cut_ = 0;
+                }
+                piece.ends_line = true;
+            }
             return true;
         }
         if (finished_) {

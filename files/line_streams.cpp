@@ -82,9 +82,26 @@ void line_encryptor::end_line()
     close_line();
 }
 
+void line_encryptor::add_last(const unsigned char* data, std::size_t size)
+{
+    const std::size_t groups = (size + group - 1) / group;
+    if (partial_size_ > 0 || groups > capacity_ - blocks_) {
+        add(data, size);
+        end_line();
+        return;
+    }
+    if (groups > 0) {
+        unsigned char* const at = batch_.data() + blocks_ * group;
+        std::memset(at + (groups - 1) * group, ' ', group);  // the filling, where it stays
+        std::memcpy(at, data, size);
+        blocks_ += groups;
+    }
+    close_line();
+}
+
 void line_encryptor::flush()
 {
-    for (std::size_t i = 0; i < blocks_; ++i) {
+    for (std::size_t i = 0, count = blocks_; i < count; ++i) {
         services_.yield_to_events();
     }
     if (blocks_ > 0) {
@@ -128,9 +145,23 @@ void line_decryptor::end_line()
     ++evidence_.damaged;
 }
 
+void line_decryptor::add_last(const unsigned char* data, std::size_t size)
+{
+    if (partial_size_ > 0 || size % group != 0 || size / group > capacity_ - blocks_) {
+        add(data, size);
+        end_line();
+        return;
+    }
+    if (size > 0) {
+        std::memcpy(batch_.data() + blocks_ * group, data, size);
+        blocks_ += size / group;
+    }
+    close_line();
+}
+
 void line_decryptor::flush()
 {
-    for (std::size_t i = 0; i < blocks_; ++i) {
+    for (std::size_t i = 0, count = blocks_; i < count; ++i) {
         services_.yield_to_events();
     }
     if (blocks_ > 0) {

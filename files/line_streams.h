@@ -48,6 +48,8 @@ public:
                    std::size_t batch = batch_blocks);
 
     void end_line();  // fills the last group with blanks
+    // add() and end_line() in one; a line that comes whole goes straight in.
+    void add_last(const unsigned char* data, std::size_t size);
     void finish() { flush(); }
 
 private:
@@ -66,6 +68,9 @@ public:
                    output_file& output, std::size_t batch = batch_blocks);
 
     void end_line();  // trims the trailing blanks of a whole line
+    // add() and end_line() in one; a whole line that comes whole goes
+    // straight in.
+    void add_last(const unsigned char* data, std::size_t size);
     void finish() { flush(); }
 
     // What the whole groups decrypted to, for the wrong-password warning.
@@ -98,9 +103,10 @@ void stream_lines(line_reader& input, Codec& codec)
 {
     line_piece piece;
     while (input.next(piece)) {
-        codec.add(piece.data, piece.size);
         if (piece.ends_line) {
-            codec.end_line();
+            codec.add_last(piece.data, piece.size);
+        } else {
+            codec.add(piece.data, piece.size);
         }
     }
     codec.finish();
