@@ -37,6 +37,9 @@ armed_fault* fault_for(int fd, io_fault::call on)
                          std::string::npos) {
         return nullptr;
     }
+    if (armed->fault.before_call) {
+        armed->fault.before_call(fd);
+    }
     return &*armed;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace varnelle::testing {
@@ -21,7 +22,28 @@ struct io_fault {
     // would cross the mark is cut short there first); fsync always fails.
     std::uint64_t after = 0;
     int error = ENOSPC;
+    // Called with the file before each call on it, failing or not.
+    std::function<void(int fd)> before_call;
 };
+
+// Calls `on` fail on the files whose path holds `path_part`, after `after` bytes.
+inline io_fault failing(io_fault::call on, std::string path_part, std::uint64_t after, int error)
+{
+    io_fault fault;
+    fault.on = on;
+    fault.path_part = std::move(path_part);
+    fault.after = after;
+    fault.error = error;
+    return fault;
+}
+
+// Calls `on` on those files are watched, and none fails.
+inline io_fault watching(io_fault::call on, std::string path_part, std::function<void(int fd)> watch)
+{
+    io_fault fault = failing(on, std::move(path_part), UINT64_MAX, 0);
+    fault.before_call = std::move(watch);
+    return fault;
+}
 
 class injected_fault {
 public:

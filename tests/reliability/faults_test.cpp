@@ -104,7 +104,8 @@ TEST_F(faults, a_write_failing_after_any_number_of_bytes_loses_nothing)
             SCOPED_TRACE(d.output_name + ": writes fail after " + std::to_string(after) + " bytes");
             command_result result;
             {
-                const injected_fault fault({io_fault::call::write, folder.path().string(), after, ENOSPC});
+                const injected_fault fault(
+                    failing(io_fault::call::write, folder.path().string(), after, ENOSPC));
                 result = run(d.direction, folder / d.input_name);
                 EXPECT_TRUE(fault.fired());
             }
@@ -132,7 +133,8 @@ TEST_F(faults, a_write_failing_midway_through_a_large_file_loses_nothing)
         SCOPED_TRACE("writes fail after " + std::to_string(after) + " bytes");
         command_result result;
         {
-            const injected_fault fault({io_fault::call::write, folder.path().string(), after, EIO});
+            const injected_fault fault(
+                failing(io_fault::call::write, folder.path().string(), after, EIO));
             result = run(way::encrypt, folder / "notes.txt");
             EXPECT_TRUE(fault.fired());
         }
@@ -157,7 +159,8 @@ TEST_F(faults, a_read_failing_mid_file_loses_nothing)
             SCOPED_TRACE(d.input_name + ": reads fail after " + std::to_string(after) + " bytes");
             command_result result;
             {
-                const injected_fault fault({io_fault::call::read, (folder / d.input_name), after, EIO});
+                const injected_fault fault(
+                    failing(io_fault::call::read, folder / d.input_name, after, EIO));
                 result = run(d.direction, folder / d.input_name);
                 EXPECT_TRUE(fault.fired());
             }
@@ -183,7 +186,7 @@ TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
         std::sort(names.begin(), names.end());
         command_result result;
         {
-            const injected_fault fault({io_fault::call::fsync, folder.path().string(), 0, EIO});
+            const injected_fault fault(failing(io_fault::call::fsync, folder.path().string(), 0, EIO));
             result = run(d.direction, folder / d.input_name);
             EXPECT_TRUE(fault.fired());
         }
@@ -295,7 +298,7 @@ TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
     ::testing::internal::CaptureStderr();
     int status = -1;
     {
-        const injected_fault fault({io_fault::call::write, "faulty.enc", 0, ENOSPC});
+        const injected_fault fault(failing(io_fault::call::write, "faulty.enc", 0, ENOSPC));
         status = run_cli({"encrypt", "--password-file", folder / "password", folder / "missing.txt",
                           folder / "folder.txt", folder / "faulty.txt", folder / "good.txt"});
     }
