@@ -112,8 +112,14 @@ std::uint64_t cipher_line_reader::decided() const
 void cipher_line_reader::compact()
 {
     // A few bytes before the next one handed out stay: the last block of a
-    // line that a later pair may still show to have been its end.
-    const std::uint64_t keep = out_ >= base_ + 16 ? out_ - 16 : base_;
+    // line that a later pair may still show to have been its end. Up to 63
+    // more stay, so that the next read lands on a 64-byte boundary.
+    std::uint64_t keep = out_ >= base_ + 16 ? out_ - 16 : base_;
+    const std::uint64_t moved = (end_ - keep + aligned_buffer::alignment - 1) /
+                                aligned_buffer::alignment * aligned_buffer::alignment;
+    if (end_ - base_ >= moved && buffer_.size() - moved >= limits_.read_size) {
+        keep = end_ - moved;
+    }
     if (keep == base_) {
         return;
     }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "engine/block_cipher.h"
+#include "files/aligned_buffer.h"
 #include "files/byte_source.h"
 #include "files/line_reader.h"
 
@@ -115,7 +116,7 @@ private:
     byte_source& source_;
     block_cipher& cipher_;
     limits limits_;
-    std::vector<unsigned char> buffer_;
+    aligned_buffer buffer_;
     std::vector<unsigned char> scratch_;
     std::uint64_t base_ = 0;     // offset of buffer_[0]
     std::uint64_t end_ = 0;      // offset just past the bytes read

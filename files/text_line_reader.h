@@ -3,10 +3,9 @@
 // the line, 0 included.
 #pragma once
 
+#include "files/aligned_buffer.h"
 #include "files/byte_source.h"
 #include "files/line_reader.h"
-
-#include <vector>
 
 namespace varnelle {
 
@@ -24,7 +23,7 @@ private:
     bool fill();
 
     byte_source& source_;
-    std::vector<unsigned char> buffer_;
+    aligned_buffer buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool exhausted_ = false;
