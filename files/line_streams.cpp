@@ -1,6 +1,7 @@
 #include "files/line_streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace varnelle {
@@ -9,6 +10,43 @@ namespace {
 
 constexpr std::size_t group = 8;
 constexpr unsigned char line_end[] = {'\r', '\n'};
+
+// `size` bytes and a line end, in one step where the buffer takes them.
+void write_line(output_file& output, const unsigned char* bytes, std::size_t size)
+{
+    if (size + sizeof line_end > output_file::buffer_size) {
+        output.write(bytes, size);
+        output.write(line_end, sizeof line_end);
+        return;
+    }
+    unsigned char* const into = output.space(size + sizeof line_end);
+    std::memcpy(into, bytes, size);
+    std::memcpy(into + size, line_end, sizeof line_end);
+    output.advance(size + sizeof line_end);
+}
+
+// The length of `bytes` without its trailing blanks.
+std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight at a time: in a word of the last eight bytes, the last byte
+        // is the highest.
+        constexpr std::uint64_t blanks = 0x2020202020202020;
+        while (size >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + size - 8, 8);
+            word ^= blanks;
+            if (word != 0) {
+                return size - static_cast<std::size_t>(std::countl_zero(word)) / 8;
+            }
+            size -= 8;
+        }
+    }
+    while (size > 0 && bytes[size - 1] == ' ') {
+        --size;
+    }
+    return size;
+}
 
 }  // namespace
 
@@ -109,8 +147,7 @@ void line_encryptor::flush()
     }
     std::size_t from = 0;
     for (const std::size_t end : line_ends_) {
-        output_.write(batch_.data() + from * group, (end - from) * group);
-        output_.write(line_end, sizeof line_end);
+        write_line(output_, batch_.data() + from * group, (end - from) * group);
         from = end;
     }
     output_.write(batch_.data() + from * group, (blocks_ - from) * group);
@@ -175,9 +212,22 @@ void line_decryptor::flush()
 
     std::size_t from = 0;
     for (const std::size_t end : line_ends_) {
-        emit(batch_.data() + from * group, (end - from) * group);
-        end_whole_line();
+        const unsigned char* const bytes = batch_.data() + from * group;
+        const std::size_t size = (end - from) * group;
         from = end;
+        if (line_has_groups_ || held_blanks_ > 0) {
+            // The end of a line begun in an earlier batch.
+            emit(bytes, size);
+            end_whole_line();
+            continue;
+        }
+        // A line wholly in this batch: trimmed and written with its end.
+        const std::size_t kept = without_trailing_blanks(bytes, size);
+        if (size > 0) {
+            ++evidence_.lines;
+            evidence_.blank_ended += kept < size ? 1 : 0;
+        }
+        write_line(output_, bytes, kept);
     }
     emit(batch_.data() + from * group, (blocks_ - from) * group);
     blocks_ = 0;
@@ -190,10 +240,7 @@ void line_decryptor::emit(const unsigned char* bytes, std::size_t size)
         return;
     }
     line_has_groups_ = true;
-    std::size_t kept = size;
-    while (kept > 0 && bytes[kept - 1] == ' ') {
-        --kept;
-    }
+    const std::size_t kept = without_trailing_blanks(bytes, size);
     if (kept == 0) {
         held_blanks_ += size;
         return;
