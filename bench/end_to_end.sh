@@ -2,9 +2,9 @@
 # End to end, single thread: varnelle-cli encrypt and decrypt of a generated
 # text file (lines of 60 to 100 characters ended by CR LF) against
 # `openssl enc -des-ecb -nopad` and `cp` on the same file, in interleaved
-# rounds. Prints each run, then the medians of wall time, throughput and
-# peak resident memory, and the ratios formed within each round with their
-# medians. (RSS): peak resident memory of the run, MiB.
+# rounds. Prints each run, then the medians of wall time, throughput, CPU
+# time and peak resident memory, and the ratios formed within each round
+# with their medians.
 #
 #   bench/end_to_end.sh [--cli PATH --text-tool PATH] [ROUNDS [MIB]]
 #   cmake --build <dir> --target bench_end_to_end
@@ -13,10 +13,12 @@
 # --cli the release build is made first. Throughput is MiB of the text file
 # per second for every tool (decryption reads the larger encrypted file), so
 # a ratio is openssl's time over varnelle's in the same round. Every run
-# starts with its output removed and the disk synced, outside the timing;
+# starts with its output removed and the disk synced, outside the timing.
 # varnelle-cli forces its output to disk before it ends, openssl and cp
-# leave theirs to the system. The files are made in a temporary folder
-# under build/ (one filesystem for all) and removed after.
+# leave theirs to the system; `cp+sync` (cp, then the copy forced to disk)
+# shows what that costs here: no tool that keeps its output safe can end
+# sooner. The files are made in a temporary folder under build/ (one
+# filesystem for all) and removed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,7 +55,7 @@ key=42336e63686d346b  # the same 8 bytes, in hex, for openssl
 text_bytes=$(stat -c %s "$work/text.txt")
 lines=$(tr -cd '\n' <"$work/text.txt" | wc -c)
 
-# Runs one tool; appends "name round seconds peak_kib" to the results.
+# Runs one tool; appends "name round seconds peak_kib cpu_seconds".
 results=$work/results
 : >"$results"
 run() {
@@ -63,10 +65,10 @@ run() {
   sync
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$@" ||
+  /usr/bin/time -f '%M %U %S' -o "$work/usage" "$@" ||
     { echo "end_to_end: $name failed" >&2; exit 1; }
   end=$(date +%s%N)
-  echo "$name $round $(( (end - start) / 1000 )) $(tail -n 1 "$work/rss")" >>"$results"
+  echo "$name $round $(( (end - start) / 1000 )) $(tail -n 1 "$work/usage" | awk '{ print $1, $2 + $3 }')" >>"$results"
 }
 
 # The first encryption and decryption are checked; later ones must repeat
@@ -96,6 +98,8 @@ for round in $(seq 1 "$rounds"); do
     openssl enc -des-ecb -nopad -provider legacy -provider default -K "$key" \
     -in "$work/text.txt" -out "$work/openssl.out"
   run cp "$round" "$work/copy.txt" cp "$work/text.txt" "$work/copy.txt"
+  run cp+sync "$round" "$work/copy.txt" \
+    sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/text.txt" "$work/copy.txt"
   rm -f "$work/openssl.out" "$work/copy.txt"
 done
 
@@ -105,30 +109,34 @@ awk -v bytes="$text_bytes" -v rounds="$rounds" '
     for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  { s[$1, $2] = $3 / 1e6; kib[$1, $2] = $4 }
+  { s[$1, $2] = $3 / 1e6; kib[$1, $2] = $4; cpu[$1, $2] = $5 }
   END {
-    split("encrypt decrypt openssl cp", tools, " ")
+    tool_count = split("encrypt decrypt openssl cp cp+sync", tools, " ")
     mib = bytes / 1048576
+    print "wall seconds of each run (peak resident MiB); ratios to openssl in the same round"
     printf "%-6s", "round"
-    for (t = 1; t <= 4; t++) printf " %16s", tools[t] " s (RSS)"
-    printf " %10s %10s\n", "enc x ssl", "dec x ssl"
+    for (t = 1; t <= tool_count; t++) printf " %15s", tools[t]
+    printf " %9s %9s\n", "encrypt", "decrypt"
     for (r = 1; r <= rounds; r++) {
       printf "%-6d", r
-      for (t = 1; t <= 4; t++) printf " %8.3f (%5.1f)", s[tools[t], r], kib[tools[t], r] / 1024
+      for (t = 1; t <= tool_count; t++) printf " %7.3f (%5.1f)", s[tools[t], r], kib[tools[t], r] / 1024
       ex[r] = s["openssl", r] / s["encrypt", r]
       dx[r] = s["openssl", r] / s["decrypt", r]
-      printf " %10.2f %10.2f\n", ex[r], dx[r]
+      ecx[r] = cpu["openssl", r] / cpu["encrypt", r]
+      dcx[r] = cpu["openssl", r] / cpu["decrypt", r]
+      printf " %8.2fx %8.2fx\n", ex[r], dx[r]
     }
-    printf "\n%-10s %12s %12s %16s %16s\n", "median", "wall s", "MiB/s", "peak RSS MiB", "max RSS MiB"
-    for (t = 1; t <= 4; t++) {
+    printf "\n%-10s %10s %12s %10s %14s %13s\n", "median", "wall s", "MiB/s", "CPU s", "peak RSS MiB", "max RSS MiB"
+    for (t = 1; t <= tool_count; t++) {
       max = 0
       for (r = 1; r <= rounds; r++) {
-        w[r] = s[tools[t], r]; m[r] = kib[tools[t], r] / 1024
+        w[r] = s[tools[t], r]; c[r] = cpu[tools[t], r]; m[r] = kib[tools[t], r] / 1024
         if (m[r] > max) max = m[r]
       }
       wall = median(w, rounds)
-      printf "%-10s %12.3f %12.1f %16.1f %16.1f\n", tools[t], wall, mib / wall, median(m, rounds), max
+      printf "%-10s %10.3f %12.1f %10.2f %14.1f %13.1f\n", tools[t], wall, mib / wall, median(c, rounds), median(m, rounds), max
     }
-    e = median(ex, rounds); d = median(dx, rounds)
-    printf "\nsame-round ratios to openssl (median of %d): encrypt %.2fx (target 5x), decrypt %.2fx (target 4x); aim 8x\n", rounds, e, d
+    printf "\nsame-round ratios to openssl, median of %d rounds (targets: encrypt 5x, decrypt 4x; aim 8x)\n", rounds
+    printf "  wall time: encrypt %.2fx, decrypt %.2fx\n", median(ex, rounds), median(dx, rounds)
+    printf "  CPU time:  encrypt %.2fx, decrypt %.2fx\n", median(ecx, rounds), median(dcx, rounds)
   }' "$results"
