@@ -107,7 +107,7 @@ void get_password_frm::Command1_click()
         return;
     }
     services_.show_message("Password Should be of 8 Characters length");
-    Text1->clear();
+    wipe_password_box(*Text1);
 }
 
 void get_password_frm::Timer1_timer()
@@ -125,7 +125,7 @@ void get_password_frm::Command2_click()
     // Exact comparison: texts differing only in letter case are different.
     if (Text1->text() != Text2->text() || Text1->text().size() != 8) {
         services_.show_message("Please verify the password again! ! !");
-        Text2->clear();
+        wipe_password_box(*Text2);
         return;
     }
     std::optional<std::string> password = to_single_byte(Text1->text());
@@ -136,8 +136,8 @@ void get_password_frm::Command2_click()
     hand_over_(*password);
     secure_wipe(*password);
     handed_over_ = true;
-    Text1->clear();
-    Text2->clear();
+    wipe_password_box(*Text1);
+    wipe_password_box(*Text2);
     services_.close_window(*this);
 }
 
@@ -145,6 +145,9 @@ void get_password_frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
     Timer1->stop();
+    // However it closes, what was typed goes with it.
+    wipe_password_box(*Text1);
+    wipe_password_box(*Text2);
     // Closed without handing over (Alt+F4): no other window is open, so
     // the program ends.
     if (!handed_over_) {

@@ -31,6 +31,9 @@ input_box::input_box(const QString& prompt, QWidget* parent)
     entry_->setFocus();
 }
 
+// The answer is a password: it does not outlast the box.
+input_box::~input_box() { wipe_password_box(*entry_); }
+
 QString input_box::text() const
 {
     return entry_->text();

@@ -13,6 +13,7 @@ class input_box : public QDialog {
     Q_OBJECT
 public:
     input_box(const QString& prompt, QWidget* parent);
+    ~input_box() override;
 
     QString text() const;
 

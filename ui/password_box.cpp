@@ -48,4 +48,16 @@ QLineEdit* make_password_box(QWidget* parent, const char* name)
     return box;
 }
 
+void wipe_password_box(QLineEdit& box)
+{
+    // Typing over a selection reuses the box's own buffer; in password mode
+    // the box keeps no undo history to hold the characters either.
+    const auto length = box.text().size();
+    if (length > 0) {
+        box.selectAll();
+        box.insert(QString(length, QLatin1Char('*')));
+    }
+    box.clear();
+}
+
 }  // namespace varnelle

@@ -9,4 +9,8 @@ namespace varnelle {
 
 QLineEdit* make_password_box(QWidget* parent, const char* name);
 
+// Empties a password box, first overwriting its text where it stands, so
+// that the typed password is not left in the memory the box gives back.
+void wipe_password_box(QLineEdit& box);
+
 }  // namespace varnelle

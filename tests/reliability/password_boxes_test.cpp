@@ -1,0 +1,68 @@
+// The windows' password boxes keep nothing typed once their part is over:
+// the password window's two boxes however it closes, and the first box when
+// a password of the wrong length is refused.
+#include "tests/ui/find_control.h"
+#include "ui/get_password_frm.h"
+#include "ui/qt_dialog_services.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using namespace varnelle;
+
+class password_boxes_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_password_window_keeps_nothing_typed_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("closed without a password") << "close";
+        QTest::newRow("password handed over") << "hand over";
+        QTest::newRow("wrong length refused") << "refuse";
+    }
+    void the_password_window_keeps_nothing_typed()
+    {
+        QFETCH(QString, ending);
+        dialog_script script;
+        script.messages_to_confirm = 10;
+        qt_dialog_services services;
+        services.use_script(&script);
+        services.set_program_end([] {});
+        std::vector<std::string> handed_over;
+        QPointer<get_password_frm> window(new get_password_frm(
+            services, [&](const std::string& password) { handed_over.push_back(password); }));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* text1 = find_control<QLineEdit>(*window, "Text1");
+        auto* text2 = find_control<QLineEdit>(*window, "Text2");
+
+        if (ending == "refuse") {
+            QTest::keyClicks(text1, "Qv7#pL2");
+            QTest::mouseClick(find_control<QPushButton>(*window, "Command1"), Qt::LeftButton);
+            QCOMPARE(script.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
+        } else {
+            QTest::keyClicks(text1, "Qv7#pL2z");
+            text2->show();
+            QTest::keyClicks(text2, "Qv7#pL2z");
+            if (ending == "close") {
+                window->close();
+            } else {
+                QTest::mouseClick(find_control<QPushButton>(*window, "Command2"), Qt::LeftButton);
+                QCOMPARE(handed_over, std::vector<std::string>{"Qv7#pL2z"});
+            }
+        }
+        QVERIFY(window);
+        QCOMPARE(text1->text(), QString());
+        QCOMPARE(text2->text(), QString());
+        delete window.data();
+    }
+};
+
+QTEST_MAIN(password_boxes_test)
+#include "password_boxes_test.moc"
