@@ -54,13 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const parse_result result = parse_command_line(args);
 
+    // Refused exactly when an argument looks like one.
+    static const parse_result refusal = parse_command_line({"-p"});
     const auto end_of_options = std::find(args.begin(), args.end(), "--");
     if (std::any_of(args.begin(), end_of_options, looks_like_password)) {
-        static const parse_result refusal = parse_command_line({"-p"});
         FUZZ_CHECK(!result.request);
         FUZZ_CHECK(result.exit_status == exit_usage);
         FUZZ_CHECK(result.err == refusal.err);
         FUZZ_CHECK(result.out.empty());
+    } else {
+        FUZZ_CHECK(result.err != refusal.err);
     }
 
     if (result.request) {

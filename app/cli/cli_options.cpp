@@ -52,17 +52,18 @@ bool looks_like_password_argument(const std::string& arg)
         return arg != "--password-file" && !arg.starts_with("--password-file=");
     }
     // Also after flags run together with it: "-qp...".
-    return !arg.starts_with("--") && short_flags_end(arg) < arg.size() &&
-           arg[short_flags_end(arg)] == 'p';
+    const std::size_t end = short_flags_end(arg);
+    return end > 0 && !arg.starts_with("--") && end < arg.size() && arg[end] == 'p';
 }
 
-// Flags run together end the argument or go on into -o and its value.
-// CLI11 reads anything else after them as another argument of its own:
-// "-q--x" as the FILE "---x", "-q0" as the FILE "-0", which nobody named.
-bool misread_after_short_flags(const std::string& arg)
+// Short options are flags, run together or not, that end the argument or go
+// on into -o and its value. CLI11 reads anything else as arguments of its
+// own making ("-q--x" as the FILE "---x", "-q0" as the FILE "-0") or drops
+// it ("-notes.txt"): a name that begins with a dash belongs after "--".
+bool not_a_short_option(const std::string& arg)
 {
     const std::size_t end = short_flags_end(arg);
-    return !arg.starts_with("--") && end > 1 && end < arg.size() && arg[end] != 'o';
+    return end > 0 && !arg.starts_with("--") && end < arg.size() && arg[end] != 'o';
 }
 
 void add_file_command(CLI::App& app, const char* name, const char* description, cli_request& request)
@@ -149,7 +150,7 @@ parse_result parse_command_line(const std::vector<std::string>& args)
         if (arg == "--") {
             break;
         }
-        if (misread_after_short_flags(arg)) {
+        if (not_a_short_option(arg)) {
             return usage_error("'" + arg + "' is not an option; a FILE that begins with '-' goes after '--'");
         }
     }
