@@ -15,12 +15,14 @@ constexpr std::uint64_t group = 8;
 }  // namespace
 
 // The first reads as text, as eight printable bytes at least do, and the
-// second does not. Neither wins when both read as noise: a wrong password,
-// or content that is not text (an executable's runs of zeros read as worse
-// than noise); the line structure decides then.
+// second does not, or far less: a stretch of two or three groups of noise
+// shows a repeated byte by chance often enough. Neither wins when both read
+// as noise: a wrong password, or content that is not text; the line
+// structure decides then.
 bool cipher_line_reader::clearly_better(const reading& first, const reading& second)
 {
-    return first.content() >= 6.0 && second.content() < 0.0;
+    return first.content() >= 6.0 &&
+           (second.content() < 0.0 || first.content() - second.content() >= 12.0);
 }
 
 double cipher_line_reader::reading::content() const
@@ -336,15 +338,27 @@ void cipher_line_reader::decrypt_into(reading& into, const unsigned char* blocks
     }
     std::memcpy(scratch_.data(), blocks, count * group);
     cipher_.decrypt_blocks(scratch_.data(), count);
-    into.noise += static_cast<int>(count_noise(scratch_.data(), count * group));
-    for (std::size_t i = 0; i < count * group; ++i) {
-        into.high += scratch_[i] >= 128 ? 1 : 0;
-        into.printable += scratch_[i] >= 32 && scratch_[i] < 127 ? 1 : 0;
-        for (std::size_t j = i - i % group; j < i; ++j) {
-            into.repeats += scratch_[j] == scratch_[i] ? 1 : 0;
+    for (std::size_t block = 0; block < count; ++block) {
+        const unsigned char* const bytes = scratch_.data() + block * group;
+        // A block seen before in the stretch says nothing new: a line of
+        // repeated groups read out of step repeats the same noise.
+        bool seen = false;
+        for (std::size_t earlier = 0; earlier < block && !seen; ++earlier) {
+            seen = std::memcmp(scratch_.data() + earlier * group, bytes, group) == 0;
         }
+        if (seen) {
+            continue;
+        }
+        into.noise += static_cast<int>(count_noise(bytes, group));
+        for (std::size_t i = 0; i < group; ++i) {
+            into.high += bytes[i] >= 128 ? 1 : 0;
+            into.printable += bytes[i] >= 32 && bytes[i] < 127 ? 1 : 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                into.repeats += bytes[j] == bytes[i] ? 1 : 0;
+            }
+        }
+        into.bytes += group;
     }
-    into.bytes += count * group;
 }
 
 void cipher_line_reader::last_group_into(reading& into, const unsigned char* block,

@@ -5,7 +5,9 @@
 // by what they decrypt to. Cyrillic in UTF-8 has few printable ASCII bytes,
 // records padded with zeros are mostly control bytes; both are content.
 #include "engine/block_cipher.h"
+#include "files/cipher_line_reader.h"
 #include "files/file_commands.h"
+#include "tests/files/memory_source.h"
 #include "tests/files/scripted_services.h"
 #include "tests/files/temp_folder.h"
 
@@ -102,5 +104,40 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      std::string("rec00002") + std::string(32, '\0')}),
     [](const auto& info) { return info.param.name; });
+
+// A cut that no line end confirms within the reader's hold limit is
+// decided by the text that follows: here a long run of one repeated group,
+// which read out of step is the same noise block over and over, and must
+// count once, not as many times as it repeats. For every printable filling.
+TEST(content_lines, a_long_run_of_one_group_after_an_unconfirmed_cut_reads_whole)
+{
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    const std::string pair_group =
+        group_ciphering_to_a_line_end([](std::uint32_t n) { return cyrillic_letters(n, 4); });
+    cipher_line_reader::limits small;
+    small.hold_limit = 256;
+    small.read_size = 64;
+    for (char filling = '!'; filling <= '~'; ++filling) {
+        const std::string line = "a heading: " + std::string(5, filling) + pair_group +
+                                 std::string(2048, filling);
+        std::string encrypted = line + std::string((8 - line.size() % 8) % 8, ' ');
+        cipher->encrypt_blocks(reinterpret_cast<unsigned char*>(encrypted.data()), encrypted.size() / 8);
+        ASSERT_EQ(encrypted.substr(16, 2), "\r\n");
+        encrypted += "\r\n";
+
+        varnelle::testing::memory_source source(encrypted, 64);
+        cipher_line_reader reader(source, *cipher, small);
+        std::vector<std::size_t> lengths{0};
+        line_piece piece;
+        while (reader.next(piece)) {
+            lengths.back() += piece.size;
+            if (piece.ends_line) {
+                lengths.push_back(0);
+            }
+        }
+        lengths.pop_back();
+        EXPECT_EQ(lengths, std::vector<std::size_t>{encrypted.size() - 2}) << "filled with " << filling;
+    }
+}
 
 }  // namespace
