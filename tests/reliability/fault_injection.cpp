@@ -106,3 +106,16 @@ extern "C" int fsync(int fd)
     }
     return next(fd);
 }
+
+// The flush of the data alone (an output forced to disk in steps) fails as
+// fsync does.
+extern "C" int fdatasync(int fd)
+{
+    static auto* const next = varnelle::testing::next_definition<int(int)>("fdatasync");
+    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::fsync)) {
+        fault->fired = true;
+        errno = fault->fault.error;
+        return -1;
+    }
+    return next(fd);
+}

@@ -19,7 +19,8 @@ struct io_fault {
     call on = call::write;
     std::string path_part;
     // Reads and writes fail once this many bytes have passed (a call that
-    // would cross the mark is cut short there first); fsync always fails.
+    // would cross the mark is cut short there first); fsync (and
+    // fdatasync) always fails.
     std::uint64_t after = 0;
     int error = ENOSPC;
     // Called with the file before each call on it, failing or not.

@@ -196,6 +196,38 @@ TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
     }
 }
 
+// A window forces its output to disk in steps as it goes: the bytes are
+// those written at once, and a step that fails loses nothing.
+TEST_F(faults, an_output_forced_to_disk_in_steps_is_whole_or_nothing)
+{
+    std::string long_text;
+    for (int i = 0; long_text.size() < (3u << 20); ++i) {
+        long_text += "line " + std::to_string(i) + " of a text longer than the writer's buffer\r\n";
+    }
+    const std::string at_once = encrypted(long_text);
+    write_bytes(folder / "notes.txt", long_text);
+    services = {};
+    services.chosen_files = {folder / "notes.txt"};
+    services.sync_step = 1;
+    ASSERT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
+    EXPECT_TRUE(read_bytes(folder / "notes.enc") == at_once);
+
+    write_bytes(folder / "notes.enc", old_output);
+    services = {};
+    services.chosen_files = {folder / "notes.txt"};
+    services.sync_step = 1;
+    command_result result;
+    {
+        // Fails the first step, long before the output is complete.
+        const injected_fault fault(failing(io_fault::call::fsync, folder.path().string(), 0, EIO));
+        result = encrypt_a_file(workspace, services);
+        EXPECT_TRUE(fault.fired());
+    }
+    EXPECT_TRUE(services.yields < at_once.size() / 8) << "the failure came only at the end";
+    expect_nothing_lost(result, "The File " + (folder / "notes.enc") + " cannot be written: Input/output error",
+                        "notes.enc", {"notes.enc", "notes.txt"});
+}
+
 // A real file system that runs out of room: a small tmpfs, when this test
 // may mount one (root).
 TEST_F(faults, a_disk_that_fills_loses_nothing)
