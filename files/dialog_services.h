@@ -57,6 +57,12 @@ public:
     // How far the running command is, in input bytes.
     virtual void report_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
+    // How many bytes of output a command may write before it forces them
+    // to disk; 0: all at once when the output is complete, the quickest. A
+    // window that must handle events within milliseconds takes steps, since
+    // forcing a large output at once can keep it waiting a quarter second.
+    virtual std::uint64_t output_sync_step() const { return 0; }
+
 protected:
     // What a yield does when one is due: lets pending events run, sees that
     // the user stopped the program. An implementation polls its event loop

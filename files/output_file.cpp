@@ -48,7 +48,10 @@ void output_file::flush()
         platform::write_all(temporary_.file, buffer_.data(), used_, path_);
         written_ += used_;
         used_ = 0;
-        if (written_ - writing_out_ >= write_out_step) {
+        if (sync_step_ > 0 && written_ - synced_ >= sync_step_) {
+            platform::sync_data(temporary_.file, path_);
+            synced_ = writing_out_ = written_;
+        } else if (written_ - writing_out_ >= write_out_step) {
             platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
             writing_out_ = written_;
         }

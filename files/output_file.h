@@ -57,6 +57,12 @@ public:
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
 
+    // Forces the bytes to the disk each time this many more have been
+    // written (0, the default: all at once in commit()). Forcing hundreds
+    // of MiB at once can take a quarter of a second, too long for a window
+    // to wait without handling its events.
+    void sync_every(std::uint64_t bytes) { sync_step_ = bytes; }
+
     // Makes the written bytes the output. Throws file_error; the temporary
     // file is gone then too.
     void commit();
@@ -79,6 +85,8 @@ private:
     // commit() waits only for the last stretch.
     std::uint64_t written_ = 0;
     std::uint64_t writing_out_ = 0;
+    std::uint64_t sync_step_ = 0;
+    std::uint64_t synced_ = 0;
 };
 
 }  // namespace varnelle

@@ -78,6 +78,9 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
 // failure shows in sync_and_close.
 void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept;
 
+// Forces the bytes written so far to the disk; the file stays open.
+void sync_data(native_file& file, const std::string& path);
+
 // Forces the written bytes to the disk, then closes the file.
 void sync_and_close(native_file& file, const std::string& path);
 

@@ -157,6 +157,13 @@ void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t si
 #endif
 }
 
+void sync_data(native_file& file, const std::string& path)
+{
+    if (::fdatasync(file.handle()) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
 void sync_and_close(native_file& file, const std::string& path)
 {
     if (::fsync(file.handle()) != 0) {

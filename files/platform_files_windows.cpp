@@ -255,6 +255,13 @@ void start_writing_out(native_file& /*file*/, std::uint64_t /*offset*/,
     // FlushFileBuffers alone; the system's lazy writer is already at work.
 }
 
+void sync_data(native_file& file, const std::string& path)
+{
+    if (!FlushFileBuffers(file.handle())) {
+        fail(path, "cannot be written", GetLastError());
+    }
+}
+
 void sync_and_close(native_file& file, const std::string& path)
 {
     if (!FlushFileBuffers(file.handle())) {

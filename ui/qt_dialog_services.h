@@ -39,6 +39,8 @@ public:
     void show_warning(const std::string& message, const std::string& warning) override;
     void show_failure(const std::string& text) override;
     void report_progress(std::uint64_t done, std::uint64_t total) override;
+    // 16 MiB: each step a few tens of milliseconds at most.
+    std::uint64_t output_sync_step() const override { return std::uint64_t{16} << 20; }
 
     // Loads a window if needed and shows it modeless, in front.
     void show_window(QWidget& window);

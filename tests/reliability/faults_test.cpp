@@ -223,7 +223,7 @@ TEST_F(faults, an_output_forced_to_disk_in_steps_is_whole_or_nothing)
         result = encrypt_a_file(workspace, services);
         EXPECT_TRUE(fault.fired());
     }
-    EXPECT_TRUE(services.yields < at_once.size() / 8) << "the failure came only at the end";
+    EXPECT_LT(services.yields, at_once.size() / 16) << "the failure came only at the end";
     expect_nothing_lost(result, "The File " + (folder / "notes.enc") + " cannot be written: Input/output error",
                         "notes.enc", {"notes.enc", "notes.txt"});
 }
