@@ -1,0 +1,176 @@
+// Does the windows program stay live while it encrypts a large file?
+//
+// The main window, with its real Qt dialog services (boxes answered by a
+// dialog script), runs "Encrypt a File" on a generated text file. Meanwhile
+// a 10 ms timer notes how late each of its ticks comes, and a thread posts
+// an event to the window's thread every 10 ms and notes how long each waits
+// before it is handled. Prints the maximum and the 99th percentile of both,
+// and the command's throughput. The aim: every event handled within 50 ms.
+//
+//   gui_liveness [--folder DIR] [--mib N]
+//
+// DIR (default: the system's temporary folder) must hold no dot in its path,
+// since output names are cut at the path's first dot. Run offscreen
+// (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen).
+#include "bench/end_to_end_text.h"
+#include "ui/dialog_script.h"
+#include "ui/main_frm.h"
+#include "ui/qt_dialog_services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds tick{10};
+constexpr double target_ms = 50;
+
+double as_ms(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct delays {
+    std::vector<double> ms;
+    void print(const char* what) const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.empty()) {
+            std::printf("%-34s none\n", what);
+            return;
+        }
+        const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+        std::printf("%-34s %6zu   max %7.2f ms   99th percentile %7.2f ms   %s\n", what, sorted.size(),
+                    sorted.back(), p99, sorted.back() <= target_ms ? "within 50 ms" : "OVER 50 ms");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+
+    QString parent = QDir::tempPath();
+    std::uint64_t mib = 256;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--folder") {
+            parent = args[i + 1];
+        } else if (args[i] == "--mib") {
+            mib = args[i + 1].toULongLong();
+        }
+    }
+    QTemporaryDir folder(parent + "/varnelle-gui-liveness-XXXXXX");
+    if (!folder.isValid() || folder.path().contains('.') || mib == 0) {
+        std::fprintf(stderr, "gui_liveness: needs a writable folder without a dot in its path\n");
+        return 2;
+    }
+    const QString text_path = folder.path() + "/text.txt";
+    const std::string text_name = QFile::encodeName(text_path).toStdString();
+    if (!varnelle::bench::write_benchmark_text(text_name.c_str(), mib << 20)) {
+        std::perror(text_name.c_str());
+        return 1;
+    }
+
+    varnelle::dialog_script script;
+    script.file_names = {text_name};
+    script.answers = {std::string("B3nchm4k")};
+    script.messages_to_confirm = 1;
+    clock_type::time_point done;
+    script.on_message = [&done](const std::string&) { done = clock_type::now(); };
+
+    varnelle::qt_dialog_services services;
+    services.use_script(&script);
+    varnelle::main_frm window(services);
+    window.show();
+
+    // Events are posted while the command runs; ticks and posted events
+    // count until a little after it, so that one held up by its last step
+    // (the output forced to disk) is counted too.
+    delays timer_lateness;
+    delays posted_waits;
+    std::atomic<bool> running{false};
+    bool measuring = false;
+    clock_type::time_point last_tick;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(tick);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = clock_type::now();
+        if (measuring) {
+            timer_lateness.ms.push_back(std::max(0.0, as_ms(now - last_tick - tick)));
+        }
+        last_tick = now;
+    });
+
+    // Posted from another thread, so each is posted on time however busy
+    // the window's thread is.
+    std::atomic<bool> posting{true};
+    std::thread poster([&] {
+        auto next = clock_type::now();
+        while (posting) {
+            next += tick;
+            std::this_thread::sleep_until(next);
+            if (!running) {
+                continue;
+            }
+            const auto posted = clock_type::now();
+            QMetaObject::invokeMethod(
+                &window, [&posted_waits, posted] {
+                    posted_waits.ms.push_back(as_ms(clock_type::now() - posted));
+                },
+                Qt::QueuedConnection);
+        }
+    });
+
+    clock_type::time_point started;
+    QTimer::singleShot(100, &window, [&] {
+        last_tick = clock_type::now();
+        measuring = true;
+        running = true;
+        started = clock_type::now();
+        window.findChild<QPushButton*>("enc_btn")->click();  // returns when the command ends
+        running = false;
+        QTimer::singleShot(3 * tick, &window, [&] {
+            measuring = false;
+            QApplication::quit();
+        });
+    });
+    timer.start();
+    QApplication::exec();
+    posting = false;
+    poster.join();
+
+    const bool completed = script.messages.size() == 1 && script.unscripted.empty() &&
+                           QFile::exists(folder.path() + "/text.enc");
+    if (!completed) {
+        std::fprintf(stderr, "gui_liveness: the command did not complete\n");
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(done - started).count();
+    std::printf("Encrypt a File through the main window, %llu MiB text file: %.2f s, %.1f MiB/s\n",
+                static_cast<unsigned long long>(mib), seconds, static_cast<double>(mib) / seconds);
+    timer_lateness.print("10 ms timer, lateness of a tick:");
+    posted_waits.print("posted event, wait until handled:");
+    const bool live = !posted_waits.ms.empty() &&
+                      *std::max_element(posted_waits.ms.begin(), posted_waits.ms.end()) <= target_ms;
+    return live ? 0 : 1;
+}
