@@ -72,13 +72,17 @@ QWidget* box_parent(QWidget* fallback)
     return active ? active : fallback;
 }
 
-// Yields between two looks at the clock; a look costs tens of nanoseconds,
-// a block of the cipher far more, so this keeps yielding near free.
+// Yields between two looks at the clock (the stride of yield_due); a look
+// costs tens of nanoseconds, a block of the cipher a few, so this keeps
+// yielding near free.
 constexpr unsigned yields_per_clock_check = 32;
 
 }  // namespace
 
-qt_dialog_services::qt_dialog_services() : folder_(initial_folder()) {}
+qt_dialog_services::qt_dialog_services() : folder_(initial_folder())
+{
+    set_yield_stride(yields_per_clock_check);
+}
 
 qt_dialog_services::~qt_dialog_services() = default;
 
@@ -206,10 +210,6 @@ void qt_dialog_services::yield_due()
     if (ending_) {
         throw command_interrupted{};
     }
-    if (++yields_since_check_ < yields_per_clock_check) {
-        return;
-    }
-    yields_since_check_ = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_poll_ < poll_interval_) {
         return;
@@ -257,6 +257,7 @@ void qt_dialog_services::close_window(QWidget& window)
 void qt_dialog_services::end_program()
 {
     ending_ = true;
+    make_next_yield_due();  // a running command stops at its next yield
     if (commands_running_ > 0 || ended_) {
         return;
     }
@@ -274,7 +275,7 @@ qt_dialog_services::running_command::running_command(qt_dialog_services& service
     ++services_.commands_running_;
     services_.last_poll_ = std::chrono::steady_clock::now();
     services_.work_started_ = false;
-    services_.yields_since_check_ = 0;
+    services_.set_yield_stride(yields_per_clock_check);  // the count starts again
     services_.progress_done_ = 0;
     services_.progress_total_ = 0;
 }

@@ -109,9 +109,9 @@ private:
     bool ended_ = false;
     int commands_running_ = 0;
 
-    // Yielding: a cheap count first, then the clock, then the event loop.
+    // Yielding: a cheap count first (the yield stride), then the clock,
+    // then the event loop.
     std::chrono::steady_clock::duration poll_interval_ = std::chrono::milliseconds(5);
-    unsigned yields_since_check_ = 0;
     std::chrono::steady_clock::time_point last_poll_{};
     bool work_started_ = false;
     std::chrono::steady_clock::time_point work_start_{};
