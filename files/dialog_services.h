@@ -2,6 +2,7 @@
 // program, the command-line tool, or a scripted test.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,11 +58,11 @@ public:
     // How far the running command is, in input bytes.
     virtual void report_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
-    // How many bytes of output a command may write before it forces them
-    // to disk; 0: all at once when the output is complete, the quickest. A
-    // window that must handle events within milliseconds takes steps, since
-    // forcing a large output at once can keep it waiting a quarter second.
-    virtual std::uint64_t output_sync_step() const { return 0; }
+    // The longest a command may wait at once for its output to be forced to
+    // disk; zero: no limit, all of it when it is complete (the quickest). A
+    // window must handle its events within milliseconds, and forcing a large
+    // output at once can take a quarter of a second.
+    virtual std::chrono::milliseconds longest_sync_wait() const { return {}; }
 
 protected:
     // What a yield does when one is due: lets pending events run, sees that

@@ -52,7 +52,7 @@ text_evidence run_file(cipher_workspace& workspace, dialog_services& services,
         services.report_progress(done, total);
     };
     output_file& written = files.output(workspace.out_file_no);
-    written.sync_every(services.output_sync_step());
+    written.sync_within(services.longest_sync_wait());
     if (way == direction::encrypt) {
         line_encryptor encryptor(*cipher, services, written);
         stream_lines(input, encryptor);

@@ -48,9 +48,8 @@ void output_file::flush()
         platform::write_all(temporary_.file, buffer_.data(), used_, path_);
         written_ += used_;
         used_ = 0;
-        if (sync_step_ > 0 && written_ - synced_ >= sync_step_) {
-            platform::sync_data(temporary_.file, path_);
-            synced_ = writing_out_ = written_;
+        if (sync_wait_.count() > 0 && written_ - synced_ >= sync_step_) {
+            sync_step_by_step();
         } else if (written_ - writing_out_ >= write_out_step) {
             platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
             writing_out_ = written_;
@@ -59,6 +58,18 @@ void output_file::flush()
         abandon();
         throw;
     }
+}
+
+void output_file::sync_step_by_step()
+{
+    const auto start = std::chrono::steady_clock::now();
+    platform::sync_data(temporary_.file, path_);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The next step as large as this pace forces in half the longest wait.
+    const double pace = static_cast<double>(written_ - synced_) / std::max(took, 1e-4);
+    const double step = pace * std::chrono::duration<double>(sync_wait_).count() / 2;
+    sync_step_ = static_cast<std::uint64_t>(std::clamp(step, 1048576.0, 67108864.0));
+    synced_ = writing_out_ = written_;
 }
 
 void output_file::commit()

@@ -10,6 +10,7 @@
 
 #include "files/platform_files.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,11 +58,10 @@ public:
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
 
-    // Forces the bytes to the disk each time this many more have been
-    // written (0, the default: all at once in commit()). Forcing hundreds
-    // of MiB at once can take a quarter of a second, too long for a window
-    // to wait without handling its events.
-    void sync_every(std::uint64_t bytes) { sync_step_ = bytes; }
+    // Forces the bytes to the disk as they are written, in steps that each
+    // take about `longest` at most, the step sized by how fast the last one
+    // went (zero, the default: all at once in commit()).
+    void sync_within(std::chrono::milliseconds longest) { sync_wait_ = longest; }
 
     // Makes the written bytes the output. Throws file_error; the temporary
     // file is gone then too.
@@ -72,6 +72,7 @@ public:
 
 private:
     void flush();
+    void sync_step_by_step();
     void write_through(const unsigned char* data, std::size_t size);
 
     std::string path_;
@@ -85,7 +86,8 @@ private:
     // commit() waits only for the last stretch.
     std::uint64_t written_ = 0;
     std::uint64_t writing_out_ = 0;
-    std::uint64_t sync_step_ = 0;
+    std::chrono::milliseconds sync_wait_{};
+    std::uint64_t sync_step_ = std::uint64_t{1} << 20;
     std::uint64_t synced_ = 0;
 };
 

@@ -39,8 +39,9 @@ public:
     void show_warning(const std::string& message, const std::string& warning) override;
     void show_failure(const std::string& text) override;
     void report_progress(std::uint64_t done, std::uint64_t total) override;
-    // 16 MiB: each step a few tens of milliseconds at most.
-    std::uint64_t output_sync_step() const override { return std::uint64_t{16} << 20; }
+    // Half the 50 ms within which the windows answer, the rest for the work
+    // between two yields.
+    std::chrono::milliseconds longest_sync_wait() const override { return std::chrono::milliseconds(25); }
 
     // Loads a window if needed and shows it modeless, in front.
     void show_window(QWidget& window);

@@ -19,8 +19,8 @@ public:
     std::deque<std::optional<std::string>> answers;
     // Throws command_interrupted from this yield on (1 = the first).
     std::optional<std::uint64_t> interrupt_at_yield;
-    // Output bytes forced to disk at a time, as a window asks (0: at the end).
-    std::uint64_t sync_step = 0;
+    // Forcing the output to disk in steps, as a window asks (zero: at the end).
+    std::chrono::milliseconds longest_sync_wait_time{};
 
     std::string extension = "*.*";
     std::vector<std::string> extensions_at_choice;  // the default extension each dialog showed
@@ -68,7 +68,7 @@ public:
             throw command_interrupted{};
         }
     }
-    std::uint64_t output_sync_step() const override { return sync_step; }
+    std::chrono::milliseconds longest_sync_wait() const override { return longest_sync_wait_time; }
     void report_progress(std::uint64_t done, std::uint64_t total) override
     {
         ++progress_reports;

@@ -201,21 +201,21 @@ TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
 TEST_F(faults, an_output_forced_to_disk_in_steps_is_whole_or_nothing)
 {
     std::string long_text;
-    for (int i = 0; long_text.size() < (3u << 20); ++i) {
-        long_text += "line " + std::to_string(i) + " of a text longer than the writer's buffer\r\n";
+    for (int i = 0; long_text.size() < (6u << 20); ++i) {
+        long_text += "line " + std::to_string(i) + " of a text of several of the writer's buffers\r\n";
     }
     const std::string at_once = encrypted(long_text);
     write_bytes(folder / "notes.txt", long_text);
     services = {};
     services.chosen_files = {folder / "notes.txt"};
-    services.sync_step = 1;
+    services.longest_sync_wait_time = std::chrono::milliseconds(25);
     ASSERT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
     EXPECT_TRUE(read_bytes(folder / "notes.enc") == at_once);
 
     write_bytes(folder / "notes.enc", old_output);
     services = {};
     services.chosen_files = {folder / "notes.txt"};
-    services.sync_step = 1;
+    services.longest_sync_wait_time = std::chrono::milliseconds(25);
     command_result result;
     {
         // Fails the first step, long before the output is complete.
