@@ -1,38 +1,19 @@
 // Any bytes as an encrypted file: the cipher-line reader and decrypt_line
-// (the fast way past the first groups, fast_codec.h) must not crash, the lines must be the file's own bytes cut only at CR LF
-// pairs, and every decrypted line must follow the length rules: a line a
-// multiple of 8 long comes back trimmed and no longer, any other comes back
-// as 8 characters per group, untrimmed.
-#include "engine/block_cipher.h"
-#include "engine/cipher_workspace.h"
+// (the fast way past the first groups, fast_codec.h) must not crash, the
+// lines must be the file's own bytes cut only at CR LF pairs, and every
+// decrypted line must follow the length rules: a line a multiple of 8 long
+// comes back trimmed and no longer, any other comes back as 8 characters per
+// group, untrimmed.
 #include "files/line_codec.h"
 #include "fuzz/cipher_lines.h"
 #include "fuzz/fast_codec.h"
-#include "fuzz/quiet_services.h"
-
-namespace {
+#include "fuzz/fuzz_engine.h"
 
 using namespace varnelle;
 
-// The password the seeds were encrypted under.
-constexpr const char* password = "fixture1";
-
-struct engine {
-    engine()
-    {
-        workspace.load_tables();
-        workspace.password = password;
-    }
-    cipher_workspace workspace;
-    std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
-    fuzzing::quiet_services services;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static engine shared;
+    static fuzzing::fuzz_engine shared;
     fuzzing::fuzz_input input(data, size);
     const fuzzing::cipher_reading how =
         fuzzing::take_cipher_reading(input, fuzzing::text_tests::any_size);

@@ -3,30 +3,15 @@
 // decrypted with decrypt_line (the fast way past the first groups,
 // fast_codec.h). Every line comes back, in order, without its
 // trailing blanks; nothing else is lost or added.
-#include "engine/block_cipher.h"
-#include "engine/cipher_workspace.h"
 #include "files/line_codec.h"
 #include "files/text_line_reader.h"
 #include "fuzz/cipher_lines.h"
 #include "fuzz/fast_codec.h"
-#include "fuzz/quiet_services.h"
+#include "fuzz/fuzz_engine.h"
 
 namespace {
 
 using namespace varnelle;
-
-constexpr const char* password = "fixture1";
-
-struct engine {
-    engine()
-    {
-        workspace.load_tables();
-        workspace.password = password;
-    }
-    cipher_workspace workspace;
-    std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
-    fuzzing::quiet_services services;
-};
 
 std::vector<std::string> read_text_lines(const std::string& bytes, std::size_t chunk,
                                          std::size_t buffer)
@@ -53,7 +38,7 @@ std::vector<std::string> read_text_lines(const std::string& bytes, std::size_t c
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static engine shared;
+    static fuzzing::fuzz_engine shared;
     fuzzing::fuzz_input input(data, size);
     const std::uint8_t text_setting = input.take_byte();
     const fuzzing::cipher_reading how =

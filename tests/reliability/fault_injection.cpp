@@ -50,6 +50,26 @@ std::size_t allowance(armed_fault& fault, std::size_t count)
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
 }
 
+// A read or write of `count` bytes through `call`, cut short at the fault's
+// mark and failing once it is reached.
+template <class Call>
+ssize_t transfer(int fd, io_fault::call on, std::size_t count, Call call)
+{
+    armed_fault* const fault = fault_for(fd, on);
+    if (fault == nullptr || count == 0) {
+        return call(count);
+    }
+    const std::size_t allowed = allowance(*fault, count);
+    if (allowed == 0) {
+        fault->fired = true;
+        errno = fault->fault.error;
+        return -1;
+    }
+    const ssize_t done = call(allowed);
+    fault->passed += done > 0 ? static_cast<std::uint64_t>(done) : 0;
+    return done;
+}
+
 }  // namespace
 
 injected_fault::injected_fault(io_fault fault) { armed = armed_fault{std::move(fault)}; }
@@ -65,35 +85,15 @@ using varnelle::testing::io_fault;
 extern "C" ssize_t read(int fd, void* into, size_t count)
 {
     static auto* const next = varnelle::testing::next_definition<ssize_t(int, void*, size_t)>("read");
-    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::read); fault && count > 0) {
-        const std::size_t allowed = varnelle::testing::allowance(*fault, count);
-        if (allowed == 0) {
-            fault->fired = true;
-            errno = fault->fault.error;
-            return -1;
-        }
-        const ssize_t got = next(fd, into, allowed);
-        fault->passed += got > 0 ? static_cast<std::uint64_t>(got) : 0;
-        return got;
-    }
-    return next(fd, into, count);
+    return varnelle::testing::transfer(fd, io_fault::call::read, count,
+                                       [&](std::size_t size) { return next(fd, into, size); });
 }
 
 extern "C" ssize_t write(int fd, const void* from, size_t count)
 {
     static auto* const next = varnelle::testing::next_definition<ssize_t(int, const void*, size_t)>("write");
-    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::write); fault && count > 0) {
-        const std::size_t allowed = varnelle::testing::allowance(*fault, count);
-        if (allowed == 0) {
-            fault->fired = true;
-            errno = fault->fault.error;
-            return -1;
-        }
-        const ssize_t put = next(fd, from, allowed);
-        fault->passed += put > 0 ? static_cast<std::uint64_t>(put) : 0;
-        return put;
-    }
-    return next(fd, from, count);
+    return varnelle::testing::transfer(fd, io_fault::call::write, count,
+                                       [&](std::size_t size) { return next(fd, from, size); });
 }
 
 extern "C" int fsync(int fd)

@@ -71,6 +71,10 @@ struct faults : ::testing::Test {
         EXPECT_EQ(workspace.password, "fixture1");
     }
 
+    // The folder holds only the direction's input (the text, or `cipher`)
+    // and an old output; their names, sorted.
+    std::vector<std::string> start_afresh(const struct direction_files& d, const std::string& cipher);
+
     cipher_workspace workspace;
     scripted_services services;
     temp_folder folder;
@@ -83,6 +87,17 @@ struct direction_files {
     std::string output_name;
 };
 
+std::vector<std::string> faults::start_afresh(const direction_files& d, const std::string& cipher)
+{
+    fs::remove_all(folder.path());
+    fs::create_directory(folder.path());
+    write_bytes(folder / d.input_name, d.direction == way::encrypt ? text : cipher);
+    write_bytes(folder / d.output_name, old_output);
+    std::vector<std::string> names{d.input_name, d.output_name};
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<direction_files> both_ways()
 {
     return {{way::encrypt, "notes.txt", "notes.enc"}, {way::decrypt, "notes.enc", "notes.dec"}};
@@ -92,12 +107,7 @@ TEST_F(faults, a_write_failing_after_any_number_of_bytes_loses_nothing)
 {
     const std::string cipher = encrypted(text);
     for (const direction_files& d : both_ways()) {
-        fs::remove_all(folder.path());
-        fs::create_directory(folder.path());
-        write_bytes(folder / d.input_name, d.direction == way::encrypt ? text : cipher);
-        write_bytes(folder / d.output_name, old_output);
-        std::vector<std::string> names{d.input_name, d.output_name};
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = start_afresh(d, cipher);
         // The size of the whole output, once nothing fails.
         const std::size_t whole = d.direction == way::encrypt ? cipher.size() : text_back.size();
         for (std::size_t after = 0; after < whole; ++after) {
@@ -148,13 +158,8 @@ TEST_F(faults, a_read_failing_mid_file_loses_nothing)
 {
     const std::string cipher = encrypted(text);
     for (const direction_files& d : both_ways()) {
-        fs::remove_all(folder.path());
-        fs::create_directory(folder.path());
         const std::string input = d.direction == way::encrypt ? text : cipher;
-        write_bytes(folder / d.input_name, input);
-        write_bytes(folder / d.output_name, old_output);
-        std::vector<std::string> names{d.input_name, d.output_name};
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = start_afresh(d, cipher);
         for (std::size_t after = 0; after <= input.size(); ++after) {
             SCOPED_TRACE(d.input_name + ": reads fail after " + std::to_string(after) + " bytes");
             command_result result;
@@ -178,12 +183,7 @@ TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
     const std::string cipher = encrypted(text);
     for (const direction_files& d : both_ways()) {
         SCOPED_TRACE(d.output_name);
-        fs::remove_all(folder.path());
-        fs::create_directory(folder.path());
-        write_bytes(folder / d.input_name, d.direction == way::encrypt ? text : cipher);
-        write_bytes(folder / d.output_name, old_output);
-        std::vector<std::string> names{d.input_name, d.output_name};
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = start_afresh(d, cipher);
         command_result result;
         {
             const injected_fault fault(failing(io_fault::call::fsync, folder.path().string(), 0, EIO));

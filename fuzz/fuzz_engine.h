@@ -1,0 +1,28 @@
+// The cipher a file target runs under, made once: the workspace with its
+// tables for the reference codec, the fast cipher for the reader and the
+// bulk of the groups, and dialog services that only yield.
+#pragma once
+
+#include "engine/block_cipher.h"
+#include "engine/cipher_workspace.h"
+#include "fuzz/quiet_services.h"
+
+#include <memory>
+
+namespace varnelle::fuzzing {
+
+// The password the seeds were encrypted under.
+inline constexpr const char* password = "fixture1";
+
+struct fuzz_engine {
+    fuzz_engine()
+    {
+        workspace.load_tables();
+        workspace.password = password;
+    }
+    cipher_workspace workspace;
+    std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    quiet_services services;
+};
+
+}  // namespace varnelle::fuzzing
