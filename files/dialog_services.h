@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,20 @@ public:
             yields_until_due_ = yield_stride_;
             yield_due();
         }
+    }
+
+    // The yields of `groups` groups in one: yield_due is called exactly as
+    // by that many calls of yield_to_events(), without a count kept in
+    // memory from one group to the next (which alone took a tenth of the
+    // time of a file).
+    void yield_to_events(std::size_t groups)
+    {
+        while (groups >= yields_until_due_) {
+            groups -= yields_until_due_;
+            yields_until_due_ = yield_stride_;
+            yield_due();
+        }
+        yields_until_due_ -= static_cast<std::uint32_t>(groups);
     }
 
     // How far the running command is, in input bytes.

@@ -139,9 +139,7 @@ void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 
 void line_encryptor::flush()
 {
-    for (std::size_t i = 0, count = blocks_; i < count; ++i) {
-        services_.yield_to_events();
-    }
+    services_.yield_to_events(blocks_);  // one yield per group
     if (blocks_ > 0) {
         cipher_.encrypt_blocks(batch_.data(), blocks_);
     }
@@ -198,9 +196,7 @@ void line_decryptor::add_last(const unsigned char* data, std::size_t size)
 
 void line_decryptor::flush()
 {
-    for (std::size_t i = 0, count = blocks_; i < count; ++i) {
-        services_.yield_to_events();
-    }
+    services_.yield_to_events(blocks_);  // one yield per group
     if (blocks_ > 0) {
         cipher_.decrypt_blocks(batch_.data(), blocks_);
     }
