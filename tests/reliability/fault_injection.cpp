@@ -70,6 +70,17 @@ ssize_t transfer(int fd, io_fault::call on, std::size_t count, Call call)
     return done;
 }
 
+// A flush to disk through `next`, failing while a flush fault is armed.
+int flush(int fd, int (*next)(int))
+{
+    if (auto* fault = fault_for(fd, io_fault::call::fsync)) {
+        fault->fired = true;
+        errno = fault->fault.error;
+        return -1;
+    }
+    return next(fd);
+}
+
 }  // namespace
 
 injected_fault::injected_fault(io_fault fault) { armed = armed_fault{std::move(fault)}; }
@@ -99,12 +110,7 @@ extern "C" ssize_t write(int fd, const void* from, size_t count)
 extern "C" int fsync(int fd)
 {
     static auto* const next = varnelle::testing::next_definition<int(int)>("fsync");
-    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::fsync)) {
-        fault->fired = true;
-        errno = fault->fault.error;
-        return -1;
-    }
-    return next(fd);
+    return varnelle::testing::flush(fd, next);
 }
 
 // The flush of the data alone (an output forced to disk in steps) fails as
@@ -112,10 +118,5 @@ extern "C" int fsync(int fd)
 extern "C" int fdatasync(int fd)
 {
     static auto* const next = varnelle::testing::next_definition<int(int)>("fdatasync");
-    if (auto* fault = varnelle::testing::fault_for(fd, io_fault::call::fsync)) {
-        fault->fired = true;
-        errno = fault->fault.error;
-        return -1;
-    }
-    return next(fd);
+    return varnelle::testing::flush(fd, next);
 }
