@@ -1,8 +1,16 @@
-// Any bytes as a text file: read in text lines, each encrypted with
+// A text file made from any bytes: read in text lines, each encrypted with
 // encrypt_line into an encrypted file, read back in cipher lines and
 // decrypted with decrypt_line (the fast way past the first groups,
-// fast_codec.h). Every line comes back, in order, without its
-// trailing blanks; nothing else is lost or added.
+// fast_codec.h). Every line comes back, in order, without its trailing
+// blanks; nothing else is lost or added.
+//
+// The text is text as people write it: the input's CR and LF bytes stay,
+// every other byte becomes printable ASCII or, by a setting, a Cyrillic
+// letter in UTF-8 or a blank. Where a cipher block begins with CR LF the
+// file reads two ways, and only what the lines decrypt to tells them
+// apart; lines of bytes that look like noise (random binary data) can leave
+// the two readings alike, which nothing in the format can settle. The
+// cipher_reader target takes such bytes as they come.
 #include "files/line_codec.h"
 #include "files/text_line_reader.h"
 #include "fuzz/cipher_lines.h"
@@ -10,6 +18,27 @@
 #include "fuzz/fuzz_engine.h"
 
 namespace {
+
+std::string as_text(const std::string& bytes, bool cyrillic)
+{
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') {
+            text += c;
+        } else if (!cyrillic) {
+            text += static_cast<char>(' ' + byte % 95);
+        } else if (byte % 8 == 0) {
+            text += ' ';
+        } else {
+            // а to п are D0 B0 to D0 BF, р to я are D1 80 to D1 8F.
+            const int letter = byte % 32;
+            text += letter < 16 ? '\xd0' : '\xd1';
+            text += static_cast<char>(letter < 16 ? 0xb0 + letter : 0x80 + letter - 16);
+        }
+    }
+    return text;
+}
 
 using namespace varnelle;
 
@@ -43,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t text_setting = input.take_byte();
     const fuzzing::cipher_reading how =
         fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
-    const std::string text = input.rest();
+    const std::string text = as_text(input.rest(), (text_setting & 0x10) != 0);
 
     const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];
     const std::size_t buffer = std::array<std::size_t, 4>{1, 2, 7, 4096}[(text_setting >> 2) & 3];
