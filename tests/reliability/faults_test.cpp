@@ -354,4 +354,45 @@ TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
     EXPECT_EQ(read_bytes(folder / "good.dec"), text_back);
 }
 
+// A folder the output may not be written in, which root's rights cannot get
+// round: the same folder mounted over itself read-only.
+TEST_F(faults, an_output_folder_that_cannot_be_written_in_loses_nothing)
+{
+    const fs::path shelf = folder.path() / "shelf";
+    fs::create_directory(shelf);
+    write_bytes(shelf / "notes.txt", text);
+    write_bytes(shelf / "notes.enc", old_output);
+    write_bytes(folder / "password", "fixture1\n");
+    write_bytes(folder / "good.txt", text);
+    if (::mount(shelf.c_str(), shelf.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot mount a folder here (" << std::strerror(errno)
+                     << "); the files tests stage a folder without permission as nobody";
+    }
+    struct unmount {
+        fs::path at;
+        ~unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount_later{shelf};
+    ASSERT_EQ(::mount(nullptr, shelf.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = run_cli({"encrypt", "-q", "--password-file", folder / "password",
+                                (shelf / "notes.txt").string(), folder / "good.txt"});
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "varnelle-cli: The File " + (shelf / "notes.enc").string() +
+                       " cannot be written: Read-only file system\n");
+    EXPECT_EQ(read_bytes(shelf / "notes.enc"), old_output);
+    std::vector<std::string> on_shelf;
+    for (const auto& entry : fs::directory_iterator(shelf)) {
+        on_shelf.push_back(entry.path().filename().string());
+    }
+    std::sort(on_shelf.begin(), on_shelf.end());
+    EXPECT_EQ(on_shelf, (std::vector<std::string>{"notes.enc", "notes.txt"}));
+    EXPECT_EQ(read_bytes(folder / "good.enc"), encrypted(text));
+}
+
 }  // namespace
