@@ -28,6 +28,12 @@ using outcome = command_result::outcome;
 
 enum class way { encrypt, decrypt };
 
+// A file system this test mounted, taken away however the test ends.
+struct unmounted_at_end {
+    fs::path at;
+    ~unmounted_at_end() { ::umount2(at.c_str(), MNT_DETACH); }
+};
+
 const std::string text = "First line of the notes\r\nsecond\r\n\r\nlast, no line end";
 const std::string text_back = "First line of the notes\r\nsecond\r\n\r\nlast, no line end\r\n";
 const std::string old_output = "an older output, which must survive";
@@ -238,10 +244,7 @@ TEST_F(faults, a_disk_that_fills_loses_nothing)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                      << "); the injected ENOSPC above stands for a full disk";
     }
-    struct unmount {
-        fs::path at;
-        ~unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount_later{disk};
+    const unmounted_at_end unmount_later{disk};
 
     std::string notes;
     while (notes.size() < 60000) {
@@ -368,10 +371,7 @@ TEST_F(faults, an_output_folder_that_cannot_be_written_in_loses_nothing)
         GTEST_SKIP() << "cannot mount a folder here (" << std::strerror(errno)
                      << "); the files tests stage a folder without permission as nobody";
     }
-    struct unmount {
-        fs::path at;
-        ~unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount_later{shelf};
+    const unmounted_at_end unmount_later{shelf};
     ASSERT_EQ(::mount(nullptr, shelf.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
 
