@@ -1,6 +1,8 @@
-// A zeroed byte buffer that starts on a 64-byte boundary. The system copies
-// a read into such a buffer several times faster than into one 16 bytes off
-// a boundary, which is where a large vector's bytes start.
+// A byte buffer that starts on a 64-byte boundary. The system copies a read
+// into such a buffer several times faster than into one 16 bytes off a
+// boundary, which is where a large vector's bytes start. It is left
+// uninitialised: the system gives its pages only as they are first
+// written, so a large one that is rarely filled costs no memory.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,7 @@ public:
     static constexpr std::size_t alignment = 64;
 
     explicit aligned_buffer(std::size_t size)
-        : size_(size), bytes_(new (std::align_val_t{alignment}) unsigned char[size]())
+        : size_(size), bytes_(new (std::align_val_t{alignment}) unsigned char[size])
     {
     }
 

@@ -1,9 +1,6 @@
 #include "files/cipher_line_reader.h"
 
-#include "files/text_evidence.h"
-
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace varnelle {
@@ -11,34 +8,16 @@ namespace varnelle {
 namespace {
 
 constexpr std::uint64_t group = 8;
+// Blocks decrypted at once when a reading's content is weighed.
+constexpr std::size_t weighing_blocks = 4096;
+
+// Bytes kept before the next one handed out (see compact()).
+std::size_t kept_before_next(const cipher_line_reader::limits& limits)
+{
+    return 16 + static_cast<std::size_t>(limits.weights.shared_context);
+}
 
 }  // namespace
-
-// The first reads as text, as eight printable bytes at least do, and the
-// second does not, or far less: a stretch of two or three groups of noise
-// shows a repeated byte by chance often enough. Neither wins when both read
-// as noise: a wrong password, or content that is not text; the line
-// structure decides then.
-bool cipher_line_reader::clearly_better(const reading& first, const reading& second)
-{
-    return first.content() >= 6.0 &&
-           (second.content() < 0.0 || first.content() - second.content() >= 12.0);
-}
-
-double cipher_line_reader::reading::content() const
-{
-    // Text: 1 byte in 100 a control byte, 1 in 5 above 127 (UTF-8, Latin-1),
-    // the rest printable; noise: 30, 128 and 95 in 256.
-    const double as_text = noise * std::log(0.01 / (30.0 / 256)) + high * std::log(0.2 / 0.5) +
-                           printable * std::log(0.79 / (95.0 / 256));
-    // Content in any script or format (UTF-8 beyond Latin, records padded
-    // with zeros) repeats its bytes within a group: taken as one pair of the
-    // 28 in 20, where noise has one in 256.
-    const double pairs = static_cast<double>(bytes / group * 28);
-    const double as_content = repeats * std::log((1.0 / 20) / (1.0 / 256)) +
-                              (pairs - repeats) * std::log((19.0 / 20) / (255.0 / 256));
-    return std::max(as_text, as_content);
-}
 
 cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
     : cipher_line_reader(source, cipher, limits{})
@@ -48,8 +27,17 @@ cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher
 cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher,
                                        const limits& limits)
     : source_(source), cipher_(cipher), limits_(limits),
-      buffer_(limits.hold_limit + limits.read_size + 64), scratch_(group * limits.test_blocks)
+      lattice_(*this, limits.weights),
+      buffer_(limits.hold_limit + limits.read_size + kept_before_next(limits) + 64),
+      scratch_(group * weighing_blocks)
 {
+}
+
+line_end_facts cipher_line_reader::facts() const
+{
+    line_end_facts facts = facts_;
+    facts.doubtful = lattice_.doubtful();
+    return facts;
 }
 
 bool cipher_line_reader::next(line_piece& piece)
@@ -102,21 +90,21 @@ bool cipher_line_reader::at_end()
 
 std::uint64_t cipher_line_reader::decided() const
 {
-    if (tentative_) {
-        return tentative_->at;
+    std::uint64_t decided = std::min(scanned_, lattice_.undecided_from());
+    if (first_pair_ < pairs_.size()) {
+        decided = std::min(decided, pairs_[first_pair_]);
     }
-    if (!suspects_.empty()) {
-        return suspects_.front();
-    }
-    return scanned_;
+    return decided;
 }
 
 void cipher_line_reader::compact()
 {
-    // A few bytes before the next one handed out stay: the last block of a
-    // line that a later pair may still show to have been its end. Up to 63
-    // more stay, so that the next read lands on a 64-byte boundary.
-    std::uint64_t keep = out_ >= base_ + 16 ? out_ - 16 : base_;
+    // Some bytes before the next one handed out stay: the block in which
+    // two readings part may begin up to 7 bytes before it, and the line
+    // they share before it is the context their content is judged in. Up to
+    // 63 more stay, so that the next read lands on a 64-byte boundary.
+    const std::uint64_t kept_before = kept_before_next(limits_);
+    std::uint64_t keep = out_ >= base_ + kept_before ? out_ - kept_before : base_;
     const std::uint64_t moved = (end_ - keep + aligned_buffer::alignment - 1) /
                                 aligned_buffer::alignment * aligned_buffer::alignment;
     if (end_ - base_ >= moved && buffer_.size() - moved >= limits_.read_size) {
@@ -132,18 +120,44 @@ void cipher_line_reader::compact()
 void cipher_line_reader::advance()
 {
     compact();
-    if (!exhausted_) {
-        const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
-        const std::size_t got =
-            source_.read(buffer_.data() + (end_ - base_), std::min(room, limits_.read_size));
+    const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
+    if (!exhausted_ && room > 0) {
+        unsigned char* const into = buffer_.data() + (end_ - base_);
+        const std::size_t got = source_.read(into, std::min(room, limits_.read_size));
         if (got == 0) {
             exhausted_ = true;
         } else {
+            if (end_ == 0) {
+                facts_.first_bytes = got;
+                for (std::size_t i = 0; i < got; ++i) {
+                    facts_.first_lone_lfs += into[i] == '\n' && (i == 0 || into[i - 1] != '\r');
+                }
+            }
             end_ += got;
             count_read(got);
         }
     }
+    scan();
+    // With no room left to read, everything held must be decided.
+    const bool full = end_ - base_ == buffer_.size();
+    take_pairs(full || (exhausted_ && scanned_ == end_));
+    keep_doubt_within_limits();
+    if (full) {
+        lattice_.decide_now(scanned_);
+        take_decided();
+    }
+    if (exhausted_ && scanned_ == end_) {
+        const bool ends_with_pair = facts_.pairs > 0 && end_after_last_pair_ == end_;
+        if (end_ > 0 && !ends_with_pair) {
+            lattice_.at_end_without_pair(end_);
+        }
+        take_decided();
+        finished_ = true;
+    }
+}
 
+void cipher_line_reader::scan()
+{
     std::uint64_t i = scanned_;
     while (i + 1 < end_) {
         const auto* from = at(i);
@@ -155,8 +169,9 @@ void cipher_line_reader::advance()
         }
         i += static_cast<std::uint64_t>(cr - from);
         if (cr[1] == '\n') {
-            scanned_ = i + 2;
-            on_pair(i);
+            pairs_.push_back(i);
+            ++facts_.pairs;
+            end_after_last_pair_ = i + 2;
             i += 2;
         } else {
             ++i;
@@ -167,253 +182,132 @@ void cipher_line_reader::advance()
         i = end_;
     }
     scanned_ = std::max(scanned_, i);
-
-    hold_within_limit();
-    if (exhausted_ && scanned_ == end_) {
-        at_end_of_input();
-    }
 }
 
-void cipher_line_reader::on_pair(std::uint64_t pair)
+void cipher_line_reader::take_pairs(bool all)
 {
-    if (tentative_) {
-        const std::uint64_t next_start = tentative_->at + 2;
-        if ((pair - line_start_) % group == 0) {
-            // Joined and cut, both readings are whole: the text decides.
-            const auto [joined, cut] = join_against_cut(pair, true);
-            if (joined.score() > cut.score()) {
-                drop_tentative();
-                on_pair(pair);
-            } else {
-                commit_tentative();  // and this pair is data, 6 into a block
-            }
-            return;
+    // A pair waits for the next few to be found: they can confirm it as a
+    // line end at once.
+    constexpr std::size_t confirming = 4;
+    const std::size_t count = pairs_.size();
+    const std::uint64_t longest_wait =
+        std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
+    std::size_t i = first_pair_;
+    for (; i < count; ++i) {
+        const std::uint64_t pair = pairs_[i];
+        const std::size_t later = count - i - 1;
+        if (!all && later < confirming && scanned_ - pair <= longest_wait) {
+            break;
         }
-        // The next line ending whole confirms the cut, unless that line is
-        // long enough to hold a chance pair; a pair inside it is a chance
-        // pair in one of the two readings.
-        const bool confirms = (pair - next_start) % group == 0;
-        if (!confirms || pair - next_start > limits_.long_line) {
-            const auto [joined, cut] = join_against_cut(pair, false);
-            if (clearly_better(joined, cut)) {
-                drop_tentative();
-                on_pair(pair);
-                return;
-            }
-        }
-        commit_tentative();
+        const bool last = exhausted_ && later == 0 && pair + 2 == end_;
+        lattice_.on_pair(pair, pairs_.data() + i + 1, later, last);
+        take_decided();  // learnt before the next pair is weighed
     }
+    first_pair_ = i;
+    if (first_pair_ == pairs_.size()) {
+        pairs_.clear();
+        first_pair_ = 0;
+    } else if (first_pair_ >= 1024) {
+        pairs_.erase(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(first_pair_));
+        first_pair_ = 0;
+    }
+    take_decided();
+}
 
-    const std::uint64_t offset = pair - line_start_;
-    if (offset % group == 0) {
-        // A whole line ends here, unless one of the suspects was the end of
-        // a damaged line and this pair only chance data after it.
-        for (const std::uint64_t suspect : suspects_) {
-            const auto [cut, continued] = continue_against_cut_at(suspect, pair);
-            if (clearly_better(cut, continued)) {
-                commit(suspect, 2);
-                keep_suspects_after(line_start_);
-                on_pair(pair);
-                return;
-            }
-        }
-        suspects_.clear();
-        make_tentative(pair);
+void cipher_line_reader::keep_doubt_within_limits()
+{
+    if (!lattice_.in_doubt()) {
+        next_weighing_ = limits_.first_weighing;
         return;
     }
-    for (std::size_t k = 0; k < suspects_.size(); ++k) {
-        const std::uint64_t suspect = suspects_[k];
-        if ((pair - suspect - 2) % group != 0) {
-            continue;
-        }
-        // Counted from just after the suspect, this line is whole: the
-        // suspect ended a damaged line, unless the text says otherwise.
-        const auto [cut, continued] = continue_against_cut_at(suspect, pair);
-        if (!clearly_better(continued, cut)) {
-            commit(suspect, 2);
-            keep_suspects_after(line_start_);
-            on_pair(pair);
-            return;
-        }
-        suspects_.erase(suspects_.begin() + static_cast<std::ptrdiff_t>(k));
-        --k;
+    const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
+    if (held >= next_weighing_) {
+        lattice_.weigh_content(scanned_);
+        next_weighing_ *= 2;
     }
-    if (offset % group == 6) {
-        return;  // cutting here is never better than joining
+    if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
+        lattice_.decide_now(scanned_);
     }
-    suspects_.push_back(pair);
-    if (suspects_.size() > limits_.max_suspects) {
-        suspects_.erase(suspects_.begin());
-    }
+    take_decided();
 }
 
-void cipher_line_reader::at_end_of_input()
+void cipher_line_reader::take_decided()
 {
-    const std::uint64_t end = end_;
-    if (tentative_) {
-        if (end == tentative_->at + 2) {
-            commit_tentative();
-        } else if ((end - line_start_) % group == 0) {
-            drop_tentative();  // joined, the last line is whole; cut, it would not be
-        } else {
-            commit_tentative();
-        }
-    }
-    if (end > line_start_ && (end - line_start_) % group != 0) {
-        for (const std::uint64_t suspect : suspects_) {
-            if ((end - suspect - 2) % group == 0) {
-                commit(suspect, 2);
-                break;
-            }
-        }
-    }
-    suspects_.clear();
-    if (end > line_start_) {
-        commit(end, 0);
-    }
-    scanned_ = end;
-    finished_ = true;
-}
-
-void cipher_line_reader::hold_within_limit()
-{
-    while (end_ - decided() > limits_.hold_limit) {
-        if (tentative_) {
-            // No line end within reach: the text of what is held decides.
-            const auto [joined, cut] = join_against_cut(scanned_, false);
-            if (clearly_better(joined, cut)) {
-                drop_tentative();
-            } else {
-                commit_tentative();
-            }
-            continue;
-        }
-        const std::uint64_t suspect = suspects_.front();
-        const auto [cut, continued] = continue_against_cut_at(suspect, scanned_);
-        if (clearly_better(cut, continued)) {
-            commit(suspect, 2);
-            keep_suspects_after(line_start_);
-        } else {
-            suspects_.erase(suspects_.begin());
-        }
-    }
-}
-
-void cipher_line_reader::commit(std::uint64_t at, std::uint8_t skip)
-{
-    cuts_.push_back({at, skip});
-    line_start_ = at + skip;
-}
-
-void cipher_line_reader::commit_tentative()
-{
-    commit(tentative_->at, 2);
-    tentative_.reset();
-}
-
-void cipher_line_reader::drop_tentative() { tentative_.reset(); }
-
-void cipher_line_reader::make_tentative(std::uint64_t pair)
-{
-    tentative_cut cut{pair, pair - line_start_ >= group, {}};
-    if (cut.has_last_group) {
-        std::memcpy(cut.last_group.data(), at(pair - group), group);
-    }
-    tentative_ = cut;
-}
-
-void cipher_line_reader::keep_suspects_after(std::uint64_t line_start)
-{
-    std::erase_if(suspects_, [line_start](std::uint64_t suspect) {
-        const std::uint64_t offset = suspect - line_start;
-        return suspect < line_start || offset % group == 0 || offset % group == 6;
-    });
-}
-
-void cipher_line_reader::decrypt_into(reading& into, const unsigned char* blocks,
-                                      std::size_t count)
-{
-    if (count == 0) {
+    std::vector<decided_cut>& decided = lattice_.decided();
+    if (decided.empty()) {
         return;
     }
-    std::memcpy(scratch_.data(), blocks, count * group);
-    cipher_.decrypt_blocks(scratch_.data(), count);
-    for (std::size_t block = 0; block < count; ++block) {
-        const unsigned char* const bytes = scratch_.data() + block * group;
-        // A block seen before in the stretch says nothing new: a line of
-        // repeated groups read out of step repeats the same noise.
-        bool seen = false;
-        for (std::size_t earlier = 0; earlier < block && !seen; ++earlier) {
-            seen = std::memcmp(scratch_.data() + earlier * group, bytes, group) == 0;
+    const std::uint64_t learnt_before = learnt_total_;
+    for (const decided_cut& c : decided) {
+        cuts_.push_back({c.at, c.skip});
+        learn_line(decided_line_start_, c.at);
+        decided_line_start_ = c.at + c.skip;
+    }
+    decided.clear();
+    if (learnt_total_ != learnt_before) {
+        model_.learn(learnt_);
+    }
+}
+
+void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
+{
+    // The text is learnt from every line decided until this much is known,
+    // then from one line in so many: enough to follow a file whose text
+    // changes, at a small part of the cost of decrypting it.
+    constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
+    constexpr std::uint64_t then_one_line_in = 64;
+    const bool whole = (end - start) % group == 0;
+    if (!whole || (learnt_total_ >= learnt_whole && ++lines_decided_ % then_one_line_in != 0)) {
+        return;
+    }
+    // A line handed out in part may have left the buffer already.
+    std::uint64_t from = start;
+    if (from < base_) {
+        from += (base_ - from + group - 1) / group * group;
+    }
+    for (std::uint64_t block = from; block < end;) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>((end - block) / group, weighing_blocks));
+        std::memcpy(scratch_.data(), at(block), count * group);
+        cipher_.decrypt_blocks(scratch_.data(), count);
+        count_bytes(learnt_, scratch_.data(), count * group);
+        learnt_total_ += count * group;
+        block += count * group;
+    }
+}
+
+double cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches)
+{
+    byte_counts counts{};
+    std::uint64_t total = 0;
+    seen_blocks_.forget();
+    std::size_t gathered = 0;
+    const auto decrypt_gathered = [&] {
+        cipher_.decrypt_blocks(scratch_.data(), gathered);
+        count_bytes(counts, scratch_.data(), gathered * group);
+        total += gathered * group;
+        gathered = 0;
+    };
+    for (const line_stretch& stretch : stretches) {
+        // Context from before the buffer's start is left out.
+        std::uint64_t first = stretch.from;
+        if (first < base_) {
+            first += (base_ - first + group - 1) / group * group;
         }
-        if (seen) {
-            continue;
-        }
-        into.noise += static_cast<int>(count_noise(bytes, group));
-        for (std::size_t i = 0; i < group; ++i) {
-            into.high += bytes[i] >= 128 ? 1 : 0;
-            into.printable += bytes[i] >= 32 && bytes[i] < 127 ? 1 : 0;
-            for (std::size_t j = 0; j < i; ++j) {
-                into.repeats += bytes[j] == bytes[i] ? 1 : 0;
+        for (std::uint64_t block = first; block + group <= stretch.to; block += group) {
+            if (seen_blocks_.seen_before(at(block))) {
+                continue;
+            }
+            std::memcpy(scratch_.data() + gathered * group, at(block), group);
+            if (++gathered == weighing_blocks) {
+                decrypt_gathered();
             }
         }
-        into.bytes += group;
     }
-}
-
-void cipher_line_reader::last_group_into(reading& into, const unsigned char* block,
-                                         double blank_otherwise)
-{
-    std::memcpy(scratch_.data(), block, group);
-    cipher_.decrypt_blocks(scratch_.data(), 1);
-    // 7 lines in 8 end in a filled group.
-    into.ends += scratch_[group - 1] == ' ' ? std::log((7.0 / 8) / blank_otherwise)
-                                             : std::log((1.0 / 8) / (1 - blank_otherwise));
-}
-
-std::pair<cipher_line_reader::reading, cipher_line_reader::reading>
-cipher_line_reader::join_against_cut(std::uint64_t pair, bool joined_line_ends_at_pair)
-{
-    // Joined, the blocks run from the tentative cut; cut, from just after
-    // it. When the joined line ends at `pair`, the cut reading's blocks run
-    // on through the pair, in the line that swallows it; after that both
-    // readings see the same blocks.
-    const std::uint64_t cut_at = tentative_->at;
-    const std::uint64_t span = joined_line_ends_at_pair ? pair - cut_at : pair - cut_at - 2;
-    const auto blocks =
-        static_cast<std::size_t>(std::min<std::uint64_t>(limits_.test_blocks, span / group));
-    reading joined;
-    reading cut;
-    decrypt_into(joined, at(cut_at), blocks);
-    decrypt_into(cut, at(cut_at + 2), blocks);
-    // The joined line's last group is noise in the cut reading, which reads
-    // those bytes out of step; but the group before the cut is the same
-    // group in both, the last of a line in one and amid a line in the other,
-    // where text has a blank about one byte in six.
-    if (joined_line_ends_at_pair) {
-        last_group_into(joined, at(pair - group), 1.0 / 256);
+    if (gathered > 0) {
+        decrypt_gathered();
     }
-    if (tentative_->has_last_group) {
-        last_group_into(cut, tentative_->last_group.data(), 1.0 / 6);
-    }
-    return {joined, cut};
-}
-
-std::pair<cipher_line_reader::reading, cipher_line_reader::reading>
-cipher_line_reader::continue_against_cut_at(std::uint64_t suspect, std::uint64_t until)
-{
-    // The same stretch after the suspect, in the blocks of either reading.
-    const std::uint64_t cut_from = suspect + 2;
-    const std::uint64_t continued_from =
-        line_start_ + (cut_from - line_start_ + group - 1) / group * group;
-    std::uint64_t blocks = limits_.test_blocks;
-    blocks = std::min(blocks, until > cut_from ? (until - cut_from) / group : 0);
-    blocks = std::min(blocks, until > continued_from ? (until - continued_from) / group : 0);
-    reading cut;
-    reading continued;
-    decrypt_into(cut, at(cut_from), static_cast<std::size_t>(blocks));
-    decrypt_into(continued, at(continued_from), static_cast<std::size_t>(blocks));
-    return {cut, continued};
+    return model_.evidence(counts, total);
 }
 
 }  // namespace varnelle

@@ -62,9 +62,11 @@ text_evidence run_file(cipher_workspace& workspace, dialog_services& services,
     }
     line_decryptor decryptor(*cipher, workspace, services, written);
     stream_lines(input, decryptor);
+    text_evidence evidence = decryptor.evidence();
+    evidence.line_ends = files.line_ends(workspace.in_file_no);
     files.close_file(workspace.in_file_no);
     files.close_file(workspace.out_file_no);
-    return decryptor.evidence();
+    return evidence;
 }
 
 command_result run_command(cipher_workspace& workspace, dialog_services& services,
@@ -116,6 +118,9 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
                               "The result does not read as text: the password may not be the "
                               "one this file was encrypted with, or the file may not be an "
                               "encrypted file.");
+    } else if (const std::string remarks = encrypting ? std::string() : evidence.remarks();
+               !remarks.empty()) {
+        services.show_warning(message, remarks);
     } else {
         services.show_message(message);
     }

@@ -155,8 +155,35 @@ void line_encryptor::flush()
 
 line_decryptor::line_decryptor(block_cipher& cipher, cipher_workspace& workspace,
                                dialog_services& services, output_file& output, std::size_t batch)
-    : block_batch(batch), cipher_(cipher), workspace_(workspace), services_(services), output_(output)
+    : block_batch(batch), cipher_(cipher), workspace_(workspace), services_(services),
+      output_(output)
 {
+}
+
+void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
+{
+    // All of the first bytes, then one batch in so many: the verdict is
+    // settled long before, and counting all of a large file would cost a
+    // tenth of its time.
+    constexpr std::uint64_t learnt_whole = std::uint64_t{4} << 20;
+    constexpr std::uint64_t then_one_batch_in = 16;
+    if (evidence_.byte_total >= learnt_whole && batches_++ % then_one_batch_in != 0) {
+        return;
+    }
+    for (std::size_t at = 0; at + group <= size; at += group) {
+        if (!seen_blocks_.seen_before(bytes + at)) {
+            count_bytes(evidence_.bytes, bytes + at, group);
+            evidence_.byte_total += group;
+        }
+    }
+}
+
+void line_decryptor::count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
+{
+    ++evidence_.lines;
+    if (!seen_last_groups_.seen_before(last_group)) {
+        ++evidence_.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
+    }
 }
 
 void line_decryptor::end_line()
@@ -200,11 +227,7 @@ void line_decryptor::flush()
     if (blocks_ > 0) {
         cipher_.decrypt_blocks(batch_.data(), blocks_);
     }
-    const std::size_t counted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(blocks_ * group, content_to_count_));
-    evidence_.bytes += counted;
-    evidence_.noise += count_noise(batch_.data(), counted);
-    content_to_count_ -= counted;
+    sample_bytes(batch_.data(), blocks_ * group);
 
     std::size_t from = 0;
     for (const std::size_t end : line_ends_) {
@@ -220,8 +243,7 @@ void line_decryptor::flush()
         // A line wholly in this batch: trimmed and written with its end.
         const std::size_t kept = without_trailing_blanks(bytes, size);
         if (size > 0) {
-            ++evidence_.lines;
-            evidence_.blank_ended += kept < size ? 1 : 0;
+            count_line(bytes + size - group, size - kept);
         }
         write_line(output_, bytes, kept);
     }
@@ -236,6 +258,7 @@ void line_decryptor::emit(const unsigned char* bytes, std::size_t size)
         return;
     }
     line_has_groups_ = true;
+    std::memcpy(last_group_.data(), bytes + size - group, group);
     const std::size_t kept = without_trailing_blanks(bytes, size);
     if (kept == 0) {
         held_blanks_ += size;
@@ -249,8 +272,7 @@ void line_decryptor::emit(const unsigned char* bytes, std::size_t size)
 void line_decryptor::end_whole_line()
 {
     if (line_has_groups_) {
-        ++evidence_.lines;
-        evidence_.blank_ended += held_blanks_ > 0 ? 1 : 0;
+        count_line(last_group_.data(), held_blanks_);
     }
     held_blanks_ = 0;  // trimmed
     line_has_groups_ = false;

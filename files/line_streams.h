@@ -11,6 +11,7 @@
 #include "files/dialog_services.h"
 #include "files/line_reader.h"
 #include "files/output_file.h"
+#include "files/repeated_blocks.h"
 #include "files/text_evidence.h"
 
 #include <array>
@@ -82,6 +83,8 @@ private:
     void emit(const unsigned char* bytes, std::size_t size);
     void write_blanks(std::uint64_t count);
     void end_whole_line();
+    void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks);
+    void sample_bytes(const unsigned char* bytes, std::size_t size);
 
     block_cipher& cipher_;
     cipher_workspace& workspace_;
@@ -91,10 +94,12 @@ private:
     // a later byte shows they are inside the line.
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;
+    std::array<unsigned char, 8> last_group_{};  // of the line being written
     text_evidence evidence_;
-    // Control bytes are counted in the first this many bytes: plenty for
-    // the verdict, and no cost on a large file.
-    std::uint64_t content_to_count_ = std::uint64_t{16} << 20;
+    // Blocks and last groups are counted in the evidence once each.
+    repeated_blocks seen_blocks_;
+    repeated_blocks seen_last_groups_;
+    std::uint64_t batches_ = 0;
 };
 
 // Runs every line of `input` through `codec` (either of the above).

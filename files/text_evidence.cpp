@@ -1,24 +1,75 @@
 #include "files/text_evidence.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace varnelle {
 
+namespace {
+
+// The trailing blanks of a last group, learnt from the lines themselves
+// (a neutral prior over the 9 counts, as the bytes), against noise, where
+// each of them is a blank one time in 256.
+double filling_log_odds(const std::array<std::uint64_t, 9>& trailing_blanks)
+{
+    constexpr double prior = 0.5;
+    const double kinds = static_cast<double>(trailing_blanks.size());
+    double lines = 0;
+    double log_text = 0;
+    double log_noise = 0;
+    for (std::size_t k = 0; k < trailing_blanks.size(); ++k) {
+        const auto count = static_cast<double>(trailing_blanks[k]);
+        lines += count;
+        log_text += std::lgamma(prior + count) - std::lgamma(prior);
+        const double noise = k < 8 ? static_cast<double>(k) * std::log(1.0 / 256) + std::log(255.0 / 256)
+                                   : 8 * std::log(1.0 / 256);
+        log_noise += count * noise;
+    }
+    log_text += std::lgamma(prior * kinds) - std::lgamma(prior * kinds + lines);
+    return log_text - log_noise;
+}
+
+}  // namespace
+
 double text_evidence::password_log_odds() const
 {
-    constexpr double text_blank_end = 0.5;
-    constexpr double noise_blank_end = 1.0 / 256;
-    constexpr double text_noise = 0.01;
-    constexpr double noise_noise = 30.0 / 256;
-    constexpr double not_text = -8.0;  // the odds of binary content, in nats
-    const double other_lines = static_cast<double>(lines - blank_ended);
-    const double clean = static_cast<double>(bytes - noise);
-    const double endings = static_cast<double>(blank_ended) * std::log(text_blank_end / noise_blank_end) +
-                           other_lines * std::log((1 - text_blank_end) / (1 - noise_blank_end));
-    const double content = static_cast<double>(noise) * std::log(text_noise / noise_noise) +
-                           clean * std::log((1 - text_noise) / (1 - noise_noise));
-    return endings + std::max(content, not_text);
+    // The file may itself hold noise-like bytes (compressed or encrypted
+    // data stored as lines): that much is all the bytes can say against
+    // the password, however many there are.
+    constexpr double noise_like_content = -8.0;
+    const text_model neutral;
+    const double content = neutral.evidence(bytes, byte_total);
+    const double bounded = content > noise_like_content
+                               ? content + std::log1p(std::exp(noise_like_content - content))
+                               : noise_like_content + std::log1p(std::exp(content - noise_like_content));
+    return bounded + filling_log_odds(trailing_blanks);
+}
+
+bool text_evidence::looks_like_noise() const
+{
+    // Set by bench/warning_figures.cpp over real text files: no false alarm,
+    // and a warning for all but the shortest files under a wrong password.
+    constexpr double least_log_odds = 0.0;
+    return password_log_odds() < least_log_odds || (damaged >= 2 && damaged > lines);
+}
+
+std::string text_evidence::remarks() const
+{
+    std::string said;
+    const auto add = [&said](const std::string& remark) {
+        said += said.empty() ? remark : "\n" + remark;
+    };
+    if (line_ends.line_ends_changed_to_lf()) {
+        add("Its line ends seem to have been changed from CR LF to LF, as a transfer in text "
+            "mode does: the lines cannot be read back.");
+    } else if (damaged > 0) {
+        add(std::to_string(damaged) + (damaged == 1 ? " line is" : " lines are") +
+            " not a whole number of 8-byte blocks: the file was cut or changed, and " +
+            (damaged == 1 ? "that line is" : "those lines are") + " not the text.");
+    }
+    if (line_ends.doubtful > 0) {
+        add("Some lines could not be told apart from noise and may be wrong.");
+    }
+    return said;
 }
 
 }  // namespace varnelle

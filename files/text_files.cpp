@@ -10,6 +10,7 @@ namespace varnelle {
 struct text_files::open_file {
     std::unique_ptr<file_source> source;
     std::unique_ptr<line_reader> reader;
+    cipher_line_reader* cipher_reader = nullptr;  // the reader, for an encrypted input
     std::unique_ptr<output_file> writer;
 };
 
@@ -70,7 +71,9 @@ void text_files::open_for_input(int file_no, const std::string& path, block_ciph
     auto& slot = free_slot(files_, file_no);
     auto file = std::make_unique<open_file>();
     file->source = std::make_unique<file_source>(path);
-    file->reader = std::make_unique<cipher_line_reader>(*file->source, cipher);
+    auto reader = std::make_unique<cipher_line_reader>(*file->source, cipher);
+    file->cipher_reader = reader.get();
+    file->reader = std::move(reader);
     slot = std::move(file);
 }
 
@@ -115,6 +118,15 @@ void text_files::close_file(int file_no)
     if (closing->writer) {
         closing->writer->commit();
     }
+}
+
+line_end_facts text_files::line_ends(int file_no)
+{
+    open_file& file = find(file_no);
+    if (!file.cipher_reader) {
+        throw std::logic_error("file number " + std::to_string(file_no) + " is not an encrypted input");
+    }
+    return file.cipher_reader->facts();
 }
 
 line_reader& text_files::input(int file_no)

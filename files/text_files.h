@@ -14,6 +14,7 @@
 
 #include "engine/block_cipher.h"
 #include "files/byte_source.h"
+#include "files/cipher_line_reader.h"
 #include "files/line_reader.h"
 #include "files/output_file.h"
 
@@ -55,6 +56,8 @@ public:
     void close_file(int file_no);
 
     line_reader& input(int file_no);
+    // What the cipher-line reader of an encrypted input saw of its line ends.
+    line_end_facts line_ends(int file_no);
     output_file& output(int file_no);
     // Bytes of an input file in all (0 when unknown).
     std::uint64_t input_size(int file_no);

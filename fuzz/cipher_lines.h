@@ -19,10 +19,10 @@ struct cipher_reading {
     bool ask_at_end = false;  // ask at_end() before every line, as read_line's callers do
 };
 
-// How sure the reader's text tests are depends on how much they see: a
-// window of a block or two, or a hold limit below the window, makes a wrong
-// reading of content that is not text likely, and these the reader never
-// uses. Properties that rest on the tests ask for windows of the usual size.
+// How sure the reader's content weighing is depends on how much it may see:
+// a hold limit of a few blocks makes a wrong reading of content likely, and
+// the reader never uses one. Properties that rest on the weighing ask for
+// holds of the usual size.
 enum class text_tests { any_size, usual_size };
 
 // Two setting bytes.
@@ -35,13 +35,15 @@ inline cipher_reading take_cipher_reading(fuzz_input& input, text_tests tests)
     reading.limits.read_size = std::array<std::size_t, 4>{1, 13, 64, 4096}[(first >> 3) & 3];
     reading.limits.hold_limit = std::array<std::size_t, 4>{16, 64, 256, 4096}[(first >> 5) & 3];
     reading.ask_at_end = (first & 0x80) != 0;
-    reading.limits.long_line = std::array<std::size_t, 4>{8, 24, 64, 4096}[second & 3];
-    reading.limits.test_blocks = std::array<std::size_t, 4>{1, 2, 4, 16}[(second >> 2) & 3];
-    reading.limits.max_suspects = std::array<std::size_t, 4>{1, 2, 8, 64}[(second >> 4) & 3];
+    reading.limits.first_weighing = std::array<std::size_t, 4>{8, 64, 512, 4096}[second & 3];
+    reading.limits.weights.line_ends_alone =
+        std::array<std::uint64_t, 4>{16, 256, 4096, 65536}[(second >> 2) & 3];
+    reading.limits.weights.first_weighing =
+        std::array<std::uint64_t, 4>{8, 64, 512, 4096}[(second >> 4) & 3];
     if (tests == text_tests::usual_size) {
-        reading.limits.test_blocks = cipher_line_reader::limits{}.test_blocks;
+        reading.limits.weights = {};
         reading.limits.hold_limit =
-            std::array<std::size_t, 4>{256, 1024, 4096, 1 << 20}[(first >> 5) & 3];
+            std::array<std::size_t, 4>{4096, 16384, 65536, 1 << 20}[(first >> 5) & 3];
     }
     return reading;
 }

@@ -1,0 +1,41 @@
+// Blocks seen before. A repeated cipher block is a repeated text block (each
+// is enciphered alone), and says nothing new of whether it decrypts to text:
+// a run of one group read out of step, or a file of equal lines under a
+// wrong password, repeats one noise block, which counted each time would
+// pass for a text of eight letters. Remembers the latest block in each of
+// `slots` places, so it finds every repeat within a stretch and most beyond.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace varnelle {
+
+class repeated_blocks {
+public:
+    static constexpr std::size_t slots = 4096;
+
+    repeated_blocks() : seen_(slots, 0) {}
+
+    void forget() { std::fill(seen_.begin(), seen_.end(), 0); }
+
+    // True when `block` (8 bytes) was seen before; remembers it.
+    bool seen_before(const unsigned char* block)
+    {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, block, sizeof bytes);
+        const std::uint64_t remembered = bytes == 0 ? 1 : bytes;  // 0: an empty slot
+        std::uint64_t& slot = seen_[static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> 52)];
+        if (slot == remembered) {
+            return true;
+        }
+        slot = remembered;
+        return false;
+    }
+
+private:
+    std::vector<std::uint64_t> seen_;
+};
+
+}  // namespace varnelle
