@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -335,15 +334,10 @@ public:
     void set_default_extension(const std::string&) override {}
     std::string default_extension() const override { return "*.enc"; }
     std::optional<std::string> ask_text(const std::string&) override { return std::nullopt; }
-    void show_message(const std::string&) override { ++messages; }
-    void show_warning(const std::string&, const std::string& warning) override
-    {
-        ++messages;
-        warnings.push_back(warning);
-    }
+    void show_message(const std::string&) override {}
+    void show_warning(const std::string&, const std::string& warning) override { warnings.push_back(warning); }
     void show_failure(const std::string& text) override { failures.push_back(text); }
 
-    int messages = 0;
     std::vector<std::string> warnings;
     std::vector<std::string> failures;
 
@@ -351,44 +345,14 @@ private:
     std::string path_;
 };
 
-struct decrypt_run {
-    bool completed = false;
-    double seconds = 0;
-    long peak_kib = 0;
-    std::string warning;  // empty: none shown
-    std::string failure;
-};
-
-long child_peak_kib(pid_t child, int& status)
+bool write_all(int fd, const char* data, std::size_t size)
 {
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) {
-        return 0;
-    }
-    return usage.ru_maxrss;
-}
-
-// What a child inherits counts in its peak; a child that does nothing
-// shows how much.
-long baseline_peak_kib()
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    int status = 0;
-    return child < 0 ? 0 : child_peak_kib(child, status);
-}
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n <= 0) {
             return false;
         }
-        p += n;
+        data += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
@@ -404,82 +368,150 @@ std::string read_all(int fd)
     return all;
 }
 
-// The child reports on a pipe: "completed seconds\n", the warning's length
-// and text, the failure's length and text.
-decrypt_run decrypt_in_child(const std::string& password, const fs::path& encrypted, const fs::path& decrypted)
+struct child_outcome {
+    bool exited = false;  // with status 0
+    std::string report;
+    long peak_kib = 0;  // counting what it inherited
+};
+
+// Runs `work` (giving a report) in a child process. Every step of the
+// benchmark runs this way, so the parent stays small: a child would reuse
+// the parent's freed memory without it showing in its peak.
+template <class Work>
+child_outcome in_child(Work&& work)
 {
-    decrypt_run run;
-    const long baseline = baseline_peak_kib();
+    child_outcome outcome;
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
-        run.failure = "no pipe";
-        return run;
+        return outcome;
     }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         ::close(pipe_ends[0]);
-        cipher_workspace workspace;
-        workspace.load_tables();
-        workspace.password = password;
-        recording_services services(encrypted.string());
-        bool completed = false;
-        const auto start = std::chrono::steady_clock::now();
+        std::string report;
         try {
-            completed = decrypt_a_file(workspace, services, {decrypted.string()}).status ==
-                        command_result::outcome::completed;
+            report = work();
         } catch (...) {
-            services.failures.push_back("an exception left decrypt_a_file");
+            _exit(1);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::string report = std::to_string(completed ? 1 : 0) + " " + std::to_string(seconds) + "\n";
-        const std::string warning = services.warnings.empty() ? "" : services.warnings.front();
-        const std::string failure = services.failures.empty() ? "" : services.failures.front();
-        report += std::to_string(warning.size()) + "\n" + warning + std::to_string(failure.size()) + "\n" + failure;
         _exit(write_all(pipe_ends[1], report.data(), report.size()) ? 0 : 1);
     }
     ::close(pipe_ends[1]);
     if (child < 0) {
         ::close(pipe_ends[0]);
-        run.failure = "no fork";
-        return run;
+        return outcome;
     }
-    const std::string report = read_all(pipe_ends[0]);
+    outcome.report = read_all(pipe_ends[0]);
     ::close(pipe_ends[0]);
     int status = 0;
-    run.peak_kib = std::max(0L, child_peak_kib(child, status) - baseline);
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) == child) {
+        outcome.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        outcome.peak_kib = usage.ru_maxrss;
+    }
+    return outcome;
+}
 
-    int completed = 0;
-    std::size_t at = 0;
-    if (std::sscanf(report.c_str(), "%d %lf", &completed, &run.seconds) != 2 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        run.failure = "the child gave no report";
+// A report's fields are length-prefixed texts: "5:abcde".
+void put_field(std::string& report, const std::string& field)
+{
+    report += std::to_string(field.size()) + ":" + field;
+}
+
+std::string take_field(const std::string& report, std::size_t& at)
+{
+    const std::size_t colon = report.find(':', at);
+    if (colon == std::string::npos) {
+        at = report.size();
+        return {};
+    }
+    const std::size_t size = std::strtoul(report.c_str() + at, nullptr, 10);
+    at = std::min(report.size(), colon + 1 + size);
+    return report.substr(colon + 1, size);
+}
+
+struct decrypt_run {
+    bool completed = false;
+    double seconds = 0;
+    long peak_kib = 0;
+    std::string warning;  // empty: none shown
+    std::string failure;
+};
+
+decrypt_run decrypt(const std::string& password, const fs::path& encrypted, const fs::path& decrypted)
+{
+    // What a child inherits counts in its peak; one that does nothing shows how much.
+    const long baseline = in_child([] { return std::string(); }).peak_kib;
+    const child_outcome outcome = in_child([&] {
+        cipher_workspace workspace;
+        workspace.load_tables();
+        workspace.password = password;
+        recording_services services(encrypted.string());
+        const auto start = std::chrono::steady_clock::now();
+        const bool completed = decrypt_a_file(workspace, services, {decrypted.string()}).status ==
+                               command_result::outcome::completed;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::string report;
+        put_field(report, completed ? "1" : "0");
+        put_field(report, std::to_string(took.count()));
+        put_field(report, services.warnings.empty() ? "" : services.warnings.front());
+        put_field(report, services.failures.empty() ? "" : services.failures.front());
+        return report;
+    });
+    decrypt_run run;
+    if (!outcome.exited) {
+        run.failure = "the decrypting process ended without a report";
         return run;
     }
-    run.completed = completed == 1;
-    at = report.find('\n') + 1;
-    auto take = [&](std::string& into) {
-        const std::size_t line_end = report.find('\n', at);
-        if (line_end == std::string::npos) {
-            return;
-        }
-        const std::size_t size = std::strtoul(report.c_str() + at, nullptr, 10);
-        into = report.substr(line_end + 1, size);
-        at = line_end + 1 + size;
-    };
-    take(run.warning);
-    take(run.failure);
+    std::size_t at = 0;
+    run.completed = take_field(outcome.report, at) == "1";
+    run.seconds = std::strtod(take_field(outcome.report, at).c_str(), nullptr);
+    run.warning = take_field(outcome.report, at);
+    run.failure = take_field(outcome.report, at);
+    run.peak_kib = std::max(0L, outcome.peak_kib - baseline);
     return run;
 }
 
 bool encrypt(const std::string& password, const fs::path& text, const fs::path& encrypted)
 {
-    cipher_workspace workspace;
-    workspace.load_tables();
-    workspace.password = password;
-    recording_services services(text.string());
-    return encrypt_a_file(workspace, services, {encrypted.string()}).status ==
-           command_result::outcome::completed;
+    return in_child([&] {
+               cipher_workspace workspace;
+               workspace.load_tables();
+               workspace.password = password;
+               recording_services services(text.string());
+               return std::string(encrypt_a_file(workspace, services, {encrypted.string()}).status ==
+                                          command_result::outcome::completed
+                                      ? "1"
+                                      : "0");
+           }).report == "1";
+}
+
+std::optional<comparison> compare_in_child(const fs::path& text, const fs::path& decrypted)
+{
+    const child_outcome outcome = in_child([&] {
+        const comparison c = compare(text, decrypted);
+        std::string report;
+        for (const std::uint64_t value : {c.lines_in, c.lines_out, c.lost, c.wrong}) {
+            put_field(report, std::to_string(value));
+        }
+        return report;
+    });
+    if (!outcome.exited) {
+        return std::nullopt;
+    }
+    comparison c;
+    std::size_t at = 0;
+    for (std::uint64_t* value : {&c.lines_in, &c.lines_out, &c.lost, &c.wrong}) {
+        *value = std::strtoull(take_field(outcome.report, at).c_str(), nullptr, 10);
+    }
+    return c;
+}
+
+std::uint64_t write_text_in_child(const text_kind& kind, const fs::path& path, std::uint64_t size)
+{
+    const child_outcome outcome = in_child([&] { return std::to_string(write_text(kind, path, size)); });
+    return outcome.exited ? std::strtoull(outcome.report.c_str(), nullptr, 10) : 0;
 }
 
 struct kind_row {
@@ -543,7 +575,7 @@ kind_row run_kind(const text_kind& kind, const options& o, const std::vector<std
     const fs::path text = work / "text.txt";
     const fs::path encrypted = work / "text.enc";
     const fs::path decrypted = work / "text.dec";
-    const std::uint64_t size = write_text(kind, text, o.mib << 20);
+    const std::uint64_t size = write_text_in_child(kind, text, o.mib << 20);
     if (size == 0) {
         row.runs_failed = passwords.size();
         row.notes.push_back("the text could not be written in " + work.string());
@@ -561,13 +593,19 @@ kind_row run_kind(const text_kind& kind, const options& o, const std::vector<std
             row.notes.push_back("encryption failed under " + password);
             continue;
         }
-        const decrypt_run run = decrypt_in_child(password, encrypted, decrypted);
+        const decrypt_run run = decrypt(password, encrypted, decrypted);
         if (!run.completed) {
             ++row.runs_failed;
             row.notes.push_back("decryption failed under " + password + ": " + run.failure);
             continue;
         }
-        const comparison c = compare(text, decrypted);
+        const std::optional<comparison> compared = compare_in_child(text, decrypted);
+        if (!compared) {
+            ++row.runs_failed;
+            row.notes.push_back("the comparison failed under " + password);
+            continue;
+        }
+        const comparison& c = *compared;
         row.lines_in = c.lines_in;
         row.lost += c.lost;
         row.wrong += c.wrong;
