@@ -26,7 +26,7 @@ cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher
 
 cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher,
                                        const limits& limits)
-    : source_(source), cipher_(cipher), limits_(limits),
+    : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(limits),
       lattice_(*this, limits.weights),
       buffer_(limits.hold_limit + limits.read_size + kept_before_next(limits) + 64),
       scratch_(group * weighing_blocks)
@@ -188,7 +188,7 @@ void cipher_line_reader::take_pairs(bool all)
 {
     // A pair waits for the next few to be found: they can confirm it as a
     // line end at once.
-    constexpr std::size_t confirming = 4;
+    constexpr std::size_t confirming = 5;
     const std::size_t count = pairs_.size();
     const std::uint64_t longest_wait =
         std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
@@ -237,15 +237,23 @@ void cipher_line_reader::take_decided()
     if (decided.empty()) {
         return;
     }
-    const std::uint64_t learnt_before = learnt_total_;
     for (const decided_cut& c : decided) {
         cuts_.push_back({c.at, c.skip});
         learn_line(decided_line_start_, c.at);
         decided_line_start_ = c.at + c.skip;
     }
     decided.clear();
-    if (learnt_total_ != learnt_before) {
+}
+
+void cipher_line_reader::bring_model_up_to_date()
+{
+    learn_gathered();
+    // The model follows the counts once they have grown by a part.
+    constexpr std::uint64_t grown_by = 8;
+    if (learnt_total_ != learnt_when_modelled_ &&
+        (learnt_total_ - learnt_when_modelled_) * grown_by >= learnt_when_modelled_) {
         model_.learn(learnt_);
+        learnt_when_modelled_ = learnt_total_;
     }
 }
 
@@ -265,19 +273,32 @@ void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
     if (from < base_) {
         from += (base_ - from + group - 1) / group * group;
     }
-    for (std::uint64_t block = from; block < end;) {
-        const auto count = static_cast<std::size_t>(
-            std::min<std::uint64_t>((end - block) / group, weighing_blocks));
-        std::memcpy(scratch_.data(), at(block), count * group);
-        cipher_.decrypt_blocks(scratch_.data(), count);
-        count_bytes(learnt_, scratch_.data(), count * group);
-        learnt_total_ += count * group;
-        block += count * group;
+    for (std::uint64_t block = from; block < end; block += group) {
+        std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
+        if (++learning_count_ == weighing_blocks) {
+            learn_gathered();
+        }
     }
 }
 
-double cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches)
+void cipher_line_reader::learn_gathered()
 {
+    if (learning_count_ == 0) {
+        return;
+    }
+    cipher_.decrypt_blocks(learning_.data(), learning_count_);
+    count_bytes(learnt_, learning_.data(), learning_count_ * group);
+    learnt_total_ += learning_count_ * group;
+    learning_count_ = 0;
+}
+
+double cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches,
+                                            bool context)
+{
+    bring_model_up_to_date();
+    // Once this much text is learnt, the context adds little to it.
+    constexpr std::uint64_t context_learnt = std::uint64_t{64} << 10;
+    const std::size_t first = context && learnt_total_ >= context_learnt ? 1 : 0;
     byte_counts counts{};
     std::uint64_t total = 0;
     seen_blocks_.forget();
@@ -288,7 +309,8 @@ double cipher_line_reader::content_evidence(const std::vector<line_stretch>& str
         total += gathered * group;
         gathered = 0;
     };
-    for (const line_stretch& stretch : stretches) {
+    for (std::size_t i = first; i < stretches.size(); ++i) {
+        const line_stretch& stretch = stretches[i];
         // Context from before the buffer's start is left out.
         std::uint64_t first = stretch.from;
         if (first < base_) {

@@ -83,13 +83,18 @@ private:
     void keep_doubt_within_limits();
     void take_decided();
     void learn_line(std::uint64_t start, std::uint64_t end);
-    double content_evidence(const std::vector<line_stretch>& stretches) override;
+    void learn_gathered();
+    void bring_model_up_to_date();
+    double content_evidence(const std::vector<line_stretch>& stretches, bool context) override;
 
     byte_source& source_;
     block_cipher& cipher_;
     text_model model_;
     byte_counts learnt_{};
+    std::vector<unsigned char> learning_;  // blocks of decided lines, to be learnt
+    std::size_t learning_count_ = 0;
     std::uint64_t learnt_total_ = 0;
+    std::uint64_t learnt_when_modelled_ = 0;
     std::uint64_t lines_decided_ = 0;
     std::uint64_t decided_line_start_ = 0;
     limits limits_;

@@ -31,27 +31,37 @@ void line_end_lattice::recount()
     const double blocks = static_cast<double>(blocks_) + weights_.prior_blocks;
     line_end_ = 2 * std::log(256.0) + std::log(lines / (lines + blocks));
     // Continuing through a line end costs the next four line ends (it
-    // realigns only at the fourth) or a damaged line at one of them.
-    quick_ = 4 * line_end_ >= weights_.beyond_doubt &&
-             line_end_ + weights_.damage >= weights_.beyond_doubt;
+    // realigns only at the fourth) or a damaged line.
+    quick_ = 4 * line_end_ >= weights_.beyond_doubt && weights_.damage >= weights_.beyond_doubt;
     lines_at_recount_ = lines_;
 }
 
 bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
                                          std::size_t later_count) const
 {
+    // The next four line ends, each a whole line after the last; among them
+    // at most one pair of cipher data that could not be a line end of the
+    // line continued through this pair either (so only a damaged one).
     constexpr std::size_t confirming = 4;
-    if (!quick_ || later_count < confirming) {
+    constexpr std::size_t data_pairs_allowed = 1;
+    if (!quick_) {
         return false;
     }
-    std::uint64_t previous = pair;
-    for (std::size_t i = 0; i < confirming; ++i) {
-        if ((later[i] - previous - 2) % group != 0) {
+    std::uint64_t line_start = pair + 2;
+    std::size_t confirmed = 0;
+    std::size_t data_pairs = 0;
+    for (std::size_t i = 0; i < later_count && confirmed < confirming; ++i) {
+        if (later[i] - pair > weights_.line_ends_alone) {
             return false;
         }
-        previous = later[i];
+        if ((later[i] - line_start) % group == 0) {
+            line_start = later[i] + 2;
+            ++confirmed;
+        } else if ((later[i] - pair) % group == 0 || ++data_pairs > data_pairs_allowed) {
+            return false;
+        }
     }
-    return previous + 2 - pair <= weights_.line_ends_alone;
+    return confirmed == confirming;
 }
 
 void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
@@ -62,6 +72,7 @@ void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
         const std::size_t k = best_open();
         reading& only = readings_[k];
         if ((pair - only.line_start) % group == 0 && confirmed_quickly(pair, later, later_count)) {
+            // (The general case below gives the same, at more cost.)
             // A line end beyond doubt, and nothing else open: decided at once.
             emit({pair, next, root_, false}, only.line_start);
             nodes_[root_].next_start = next;
@@ -76,17 +87,22 @@ void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
     // best of them is kept.
     const std::array<reading, 8> before = readings_;
     const std::size_t into = alignment_of(next);
+    const bool confirmed = confirmed_quickly(pair, later, later_count);
     reading best;
     bool have = false;
     if (!last && before[into].open) {
         best = before[into];
         have = true;
     }
-    for (const reading& r : before) {
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        const reading& r = before[k];
         if (!r.open) {
             continue;
         }
         const bool damaged = (pair - r.line_start) % group != 0;
+        if (!damaged && confirmed) {
+            readings_[k].open = false;  // ends its line here beyond doubt
+        }
         const reading cut{true, r.score + line_end_ - (damaged ? weights_.damage : 0.0), next,
                           add_node(pair, next, r.last_cut, damaged), r.close_calls};
         best = have ? better(best, cut, next) : cut;
@@ -253,7 +269,7 @@ double line_end_lattice::content(const reading& r, const stretch_apart& part, st
     if (from < upto) {
         stretches_.push_back({from, upto});
     }
-    return judge_.content_evidence(stretches_);
+    return judge_.content_evidence(stretches_, shared_from < part.from);
 }
 
 double line_end_lattice::compare(const reading& a, const reading& b, std::uint64_t upto,

@@ -41,7 +41,9 @@ struct line_stretch {
 class stretch_judge {
 public:
     virtual ~stretch_judge() = default;
-    virtual double content_evidence(const std::vector<line_stretch>& stretches) = 0;
+    // `context`: the first stretch is only the context the others are
+    // judged in, which a judge that knows the file's text well can leave out.
+    virtual double content_evidence(const std::vector<line_stretch>& stretches, bool context) = 0;
 };
 
 struct decided_cut {
@@ -57,11 +59,11 @@ public:
         // Beyond doubt: a reading this far behind another is dropped. One
         // wrong choice in e^24 (about 10^10).
         double beyond_doubt = 24.0;
-        // A line that is not a whole number of blocks: rarer than a chance
-        // pair where the line ends say so, but not so rare that the
-        // readings that avoid it (lines joined, read out of step) win over
-        // the content.
-        double damage = 20.0;
+        // A line that is not a whole number of blocks: beyond doubt, so
+        // that the quick confirmation of line ends holds, but not so rare
+        // that the readings that avoid it (lines joined, read out of step)
+        // win over the content.
+        double damage = 24.0;
         // Content weighed over part of a stretch decides it only this far
         // apart, since either reading's last block may be left out.
         double overwhelming = 100.0;

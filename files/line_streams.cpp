@@ -162,12 +162,13 @@ line_decryptor::line_decryptor(block_cipher& cipher, cipher_workspace& workspace
 
 void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
 {
-    // All of the first bytes, then one batch in so many: the verdict is
-    // settled long before, and counting all of a large file would cost a
-    // tenth of its time.
-    constexpr std::uint64_t learnt_whole = std::uint64_t{4} << 20;
+    // All of the first bytes and lines, then one batch in so many: the
+    // verdict is settled long before, and counting all of a large file
+    // would cost a tenth of its time.
+    constexpr std::uint64_t counted_whole = std::uint64_t{4} << 20;
     constexpr std::uint64_t then_one_batch_in = 16;
-    if (evidence_.byte_total >= learnt_whole && batches_++ % then_one_batch_in != 0) {
+    sampling_ = evidence_.byte_total < counted_whole || batches_++ % then_one_batch_in == 0;
+    if (!sampling_) {
         return;
     }
     for (std::size_t at = 0; at + group <= size; at += group) {
@@ -181,7 +182,7 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
 void line_decryptor::count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
 {
     ++evidence_.lines;
-    if (!seen_last_groups_.seen_before(last_group)) {
+    if (sampling_ && !seen_last_groups_.seen_before(last_group)) {
         ++evidence_.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
     }
 }

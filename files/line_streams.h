@@ -100,6 +100,7 @@ private:
     repeated_blocks seen_blocks_;
     repeated_blocks seen_last_groups_;
     std::uint64_t batches_ = 0;
+    bool sampling_ = true;  // this batch counts in the evidence
 };
 
 // Runs every line of `input` through `codec` (either of the above).

@@ -18,7 +18,13 @@ public:
 
     repeated_blocks() : seen_(slots, 0) {}
 
-    void forget() { std::fill(seen_.begin(), seen_.end(), 0); }
+    void forget()
+    {
+        for (const std::size_t slot : used_) {
+            seen_[slot] = 0;
+        }
+        used_.clear();
+    }
 
     // True when `block` (8 bytes) was seen before; remembers it.
     bool seen_before(const unsigned char* block)
@@ -26,9 +32,13 @@ public:
         std::uint64_t bytes;
         std::memcpy(&bytes, block, sizeof bytes);
         const std::uint64_t remembered = bytes == 0 ? 1 : bytes;  // 0: an empty slot
-        std::uint64_t& slot = seen_[static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> 52)];
+        const auto at = static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> 52);
+        std::uint64_t& slot = seen_[at];
         if (slot == remembered) {
             return true;
+        }
+        if (slot == 0 && used_.size() < slots) {
+            used_.push_back(at);
         }
         slot = remembered;
         return false;
@@ -36,6 +46,7 @@ public:
 
 private:
     std::vector<std::uint64_t> seen_;
+    std::vector<std::size_t> used_;  // the slots filled since forget()
 };
 
 }  // namespace varnelle

@@ -7,6 +7,13 @@ namespace varnelle {
 
 void count_bytes(byte_counts& counts, const unsigned char* data, std::size_t size)
 {
+    constexpr std::size_t worth_tables = 4096;
+    if (size < worth_tables) {
+        for (std::size_t i = 0; i < size; ++i) {
+            ++counts[data[i]];
+        }
+        return;
+    }
     // Four tables, so that runs of one byte do not wait on one counter.
     std::array<std::array<std::uint32_t, 256>, 4> part{};
     std::size_t i = 0;
@@ -27,6 +34,7 @@ void count_bytes(byte_counts& counts, const unsigned char* data, std::size_t siz
 text_model::text_model()
 {
     pseudo_counts_.fill(prior_count);
+    log_pseudo_counts_.fill(std::log(prior_count));
     pseudo_total_ = prior_count * 256;
 }
 
@@ -41,6 +49,7 @@ void text_model::learn(const byte_counts& counts)
     pseudo_total_ = 0;
     for (std::size_t b = 0; b < 256; ++b) {
         pseudo_counts_[b] = prior_count + scale * static_cast<double>(counts[b]);
+        log_pseudo_counts_[b] = std::log(pseudo_counts_[b]);
         pseudo_total_ += pseudo_counts_[b];
     }
 }
@@ -52,9 +61,18 @@ double text_model::evidence(const byte_counts& counts, std::uint64_t total) cons
     // whatever their order.
     double log_text = std::lgamma(pseudo_total_) -
                       std::lgamma(pseudo_total_ + static_cast<double>(total));
+    // Most bytes come once or twice in a stretch weighed: then the ratio is
+    // a product of one or two terms, the first of them known.
+    constexpr std::uint64_t few = 2;
     for (std::size_t b = 0; b < 256; ++b) {
-        if (counts[b] > 0) {
-            log_text += std::lgamma(pseudo_counts_[b] + static_cast<double>(counts[b])) -
+        const std::uint64_t count = counts[b];
+        if (count == 0) {
+            continue;
+        }
+        if (count <= few) {
+            log_text += log_pseudo_counts_[b] + (count == 2 ? std::log(pseudo_counts_[b] + 1) : 0.0);
+        } else {
+            log_text += std::lgamma(pseudo_counts_[b] + static_cast<double>(count)) -
                         std::lgamma(pseudo_counts_[b]);
         }
     }

@@ -46,6 +46,7 @@ public:
 
 private:
     std::array<double, 256> pseudo_counts_;
+    std::array<double, 256> log_pseudo_counts_;
     double pseudo_total_;
 };
 
