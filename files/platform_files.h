@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varnelle::platform {
@@ -45,11 +46,23 @@ private:
     handle_type handle_ = no_handle;
 };
 
-// Opens an existing file for reading. A folder is refused like a missing file.
+// Opens an existing regular file for reading, without waiting: a folder,
+// FIFO, socket or device is refused at once ("it is not a regular file").
 native_file open_for_reading(const std::string& path);
 
-// The size of an open file in bytes; 0 where it cannot be told (a pipe).
-std::uint64_t size_of(const native_file& file);
+// What shows that a file changed: which file it is, its size, its last
+// modification.
+struct file_state {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const file_state&) const = default;
+};
+// Of an open file; `path` names it in a failure.
+file_state state_of(const native_file& file, const std::string& path);
+// Of what `path` names now; nullopt when it names nothing.
+std::optional<file_state> state_at(const std::string& path);
 
 // Reads up to `capacity` bytes; 0 only at the end of the file.
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,

@@ -51,28 +51,63 @@ native_file::~native_file()
 
 native_file open_for_reading(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO with no writer would hold the open, and every
+    // signal with it, until someone wrote to it. Only files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        fail(path, "cannot be opened", errno);
+        const int error = errno;
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            // A socket cannot be opened at all: say what it is instead.
+            throw file_error(path, "cannot be opened", "it is not a regular file");
+        }
+        fail(path, "cannot be opened", error);
     }
     native_file file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         fail(path, "cannot be opened", errno);
     }
-    if (S_ISDIR(info.st_mode)) {
-        fail(path, "cannot be opened", EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail(path, "cannot be opened", errno);
     }
     return file;
 }
 
-std::uint64_t size_of(const native_file& file)
+namespace {
+
+file_state state_from(const struct stat& info)
+{
+    file_state state;
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.index = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+file_state state_of(const native_file& file, const std::string& path)
 {
     struct stat info {};
-    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 0;
+    if (::fstat(file.handle(), &info) != 0) {
+        fail(path, "cannot be read", errno);
     }
-    return static_cast<std::uint64_t>(info.st_size);
+    return state_from(info);
+}
+
+std::optional<file_state> state_at(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return state_from(info);
 }
 
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,

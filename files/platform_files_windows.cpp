@@ -135,20 +135,63 @@ native_file open_for_reading(const std::string& path)
         const DWORD error = GetLastError();
         const DWORD attributes = attributes_of(name);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            throw file_error(path, "cannot be opened", "it is a folder");
+            throw file_error(path, "cannot be opened", "it is not a regular file");
         }
         fail(path, "cannot be opened", error);
     }
-    return native_file(handle);
+    native_file file(handle);
+    // Devices (NUL, CON, COM1) and pipes never end the way a file does.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    return file;
 }
 
-std::uint64_t size_of(const native_file& file)
+namespace {
+
+file_state state_from(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    LARGE_INTEGER size{};
-    if (GetFileType(file.handle()) != FILE_TYPE_DISK || !GetFileSizeEx(file.handle(), &size)) {
-        return 0;
+    file_state state;
+    state.volume = info.dwVolumeSerialNumber;
+    state.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    state.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    state.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+    return state;
+}
+
+}  // namespace
+
+file_state state_of(const native_file& file, const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.handle(), &info)) {
+        fail(path, "cannot be read", GetLastError());
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    return state_from(info);
+}
+
+std::optional<file_state> state_at(const std::string& path)
+{
+    std::wstring name;
+    try {
+        name = wide(path, "cannot be read");
+    } catch (const file_error&) {
+        return std::nullopt;
+    }
+    const HANDLE handle =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    return state_from(info);
 }
 
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,

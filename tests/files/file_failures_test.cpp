@@ -86,7 +86,7 @@ TEST_F(file_failures, a_folder_chosen_as_the_input)
 {
     fs::create_directory(folder / "notes.d");
     services.chosen_files = {folder / "notes.d"};
-    expect_failure(decrypt_a_file(workspace, services), folder / "notes.d", "Is a directory");
+    expect_failure(decrypt_a_file(workspace, services), folder / "notes.d", "it is not a regular file");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.d"});
 }
 

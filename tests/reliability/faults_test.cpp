@@ -344,7 +344,7 @@ TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
     EXPECT_EQ(err, "varnelle-cli: The File " + (folder / "missing.txt") +
                        " cannot be opened: No such file or directory\n"
                        "varnelle-cli: The File " + (folder / "folder.txt") +
-                       " cannot be opened: Is a directory\n"
+                       " cannot be opened: it is not a regular file\n"
                        "varnelle-cli: The File " + (folder / "faulty.enc") +
                        " cannot be written: No space left on device\n");
     EXPECT_EQ(out, "The File " + (folder / "good.txt") + " is Encrypted and Stored as " +

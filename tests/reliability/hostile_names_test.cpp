@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       write_bytes(work / "notes.txt", text);
                       fs::create_symlink("notes.txt", work / "notes.enc");
                   }},
-        name_case{"input_a_link_to_a_folder", "folder.txt", {}, 1, "", "cannot be opened: Is a directory",
+        name_case{"input_a_link_to_a_folder", "folder.txt", {}, 1, "", "cannot be opened: it is not a regular file",
                   [](const fs::path& work) {
                       fs::create_directory(work / "folder");
                       fs::create_directory_symlink("folder", work / "folder.txt");
