@@ -81,8 +81,8 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
                const std::string& path);
 
 // Opens the file to no more users than `model_path` is: its owner's and
-// others' read and write bits, its group's only if the group is the same.
-// Nothing changes when the model cannot be examined.
+// others' read bits, its group's only if the group is the same, and write
+// to its owner alone. Nothing changes when the model cannot be examined.
 void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
 
@@ -107,6 +107,14 @@ void remove_quietly(const std::string& path) noexcept;
 // True when both paths exist and are one file (hard link, symbolic link,
 // another letter case on a file system that ignores case).
 bool is_same_file(const std::string& first, const std::string& second);
+
+// The file that writing `path` reaches: the final target of a symbolic
+// link (which may not exist yet), or `path` itself.
+std::string final_target(const std::string& path);
+
+// True when `path` names an existing file that is marked read-only, or that
+// this user could not open for writing.
+bool is_read_only(const std::string& path);
 
 // True when `path` names an existing folder.
 bool is_folder(const std::string& path);

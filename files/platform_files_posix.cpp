@@ -168,10 +168,12 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     if (::stat(model_path.c_str(), &model) != 0 || ::fstat(file.handle(), &own) != 0) {
         return;
     }
-    mode_t mode = model.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    // Readers as many as the input's; writers only its owner, since
+    // anyone else could alter what the password protects.
+    mode_t mode = model.st_mode & (S_IRGRP | S_IROTH);
     if (own.st_gid != model.st_gid) {
         // Another group would be other people.
-        mode &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
+        mode &= ~static_cast<mode_t>(S_IRGRP);
     }
     // The owner keeps reading and writing their own output.
     mode |= S_IRUSR | S_IWUSR;
@@ -234,6 +236,38 @@ bool is_same_file(const std::string& first, const std::string& second)
         return false;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string final_target(const std::string& path)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int most_links = 40;
+    std::string target = path;
+    for (int links = 0; links < most_links; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t size = ::readlink(target.c_str(), link.data(), link.size());
+        if (size < 0) {
+            fail(path, "cannot be written", errno);
+        }
+        link.resize(static_cast<std::size_t>(size));
+        target = link.starts_with('/') ? link : folder_part(target) + link;
+    }
+    fail(path, "cannot be written", ELOOP);
+}
+
+bool is_read_only(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // No write bit holds even for root, who could open it anyway.
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
 }
 
 bool is_folder(const std::string& path)

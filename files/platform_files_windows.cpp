@@ -321,16 +321,6 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     const std::wstring from = wide(temporary_path, "cannot be written");
     const std::wstring to = wide(final_path, "cannot be written");
 
-    // A read-only output is replaced like any other, as rename does on
-    // POSIX; the flag is put back if the replacement fails.
-    const DWORD old_attributes = attributes_of(to);
-    const bool was_read_only = old_attributes != INVALID_FILE_ATTRIBUTES &&
-                               (old_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                               (old_attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (was_read_only && !SetFileAttributesW(to.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
-        fail(final_path, "cannot be written", GetLastError());
-    }
-
     // Virus scanners and indexers hold a file for a moment; a program that
     // keeps the output open holds it for good. Wait about a third of a second
     // for the first kind, then tell the user about the second.
@@ -345,9 +335,6 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
             break;
         }
         Sleep(pause);
-    }
-    if (was_read_only) {
-        SetFileAttributesW(to.c_str(), old_attributes);
     }
     if (is_transient(error) && held_open_elsewhere(to)) {
         throw file_error(final_path, "cannot be written",
@@ -395,6 +382,53 @@ bool is_same_file(const std::string& first, const std::string& second)
     return a.known && b.known && a.info.dwVolumeSerialNumber == b.info.dwVolumeSerialNumber &&
            a.info.nFileIndexHigh == b.info.nFileIndexHigh &&
            a.info.nFileIndexLow == b.info.nFileIndexLow;
+}
+
+std::string final_target(const std::string& path)
+{
+    std::wstring name;
+    try {
+        name = wide(path, "cannot be written");
+    } catch (const file_error&) {
+        return path;
+    }
+    const DWORD attributes = attributes_of(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened through the link, the handle is the target's, and the system
+    // names it in full.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD size = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                           VOLUME_NAME_DOS);
+    if (size >= target.size()) {
+        target.resize(size + 1);
+        size = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                         VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (size == 0 || size >= target.size()) {
+        return path;
+    }
+    return utf8_of(target.data(), size);
+}
+
+bool is_read_only(const std::string& path)
+{
+    try {
+        const DWORD attributes = attributes_of(wide(path, "cannot be written"));
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    } catch (const file_error&) {
+        return false;
+    }
 }
 
 bool is_folder(const std::string& path)

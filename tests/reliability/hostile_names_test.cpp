@@ -151,18 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       write_bytes(work / "elsewhere" / "notes.txt", text);
                       fs::create_symlink("elsewhere/notes.txt", work / "link.txt");
                   }},
+        // An output that is a link to a file is written through it: see
+        // protected_outputs_test.cpp.
         name_case{"output_a_link_to_a_folder", "notes.txt", {}, 1, "", "cannot be written: Is a directory",
                   [](const fs::path& work) {
                       write_bytes(work / "notes.txt", text);
                       fs::create_directory(work / "folder");
                       fs::create_directory_symlink("folder", work / "notes.enc");
-                  }},
-        // The link is replaced; what it pointed to is not written through it.
-        name_case{"output_a_link_to_another_file", "notes.txt", {}, 0, "notes.enc", "",
-                  [](const fs::path& work) {
-                      write_bytes(work / "notes.txt", text);
-                      write_bytes(work / "kept.bin", "kept as it is");
-                      fs::create_symlink("kept.bin", work / "notes.enc");
                   }}),
     [](const ::testing::TestParamInfo<name_case>& info) { return info.param.label; });
 

@@ -1,6 +1,6 @@
-// Replacing an existing output on Windows: in one step over a read-only
-// file, and not at all, with a message saying why, while another program
-// holds the file open.
+// Replacing an existing output on Windows: in one step over a plain file;
+// not at all, with a message saying why, over a read-only file or while
+// another program holds the file open.
 #include "tests/windows/windows_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@ namespace {
 
 constexpr const char* password = "Replace!";
 
-class ReplaceOutput : public ::testing::TestWithParam<DWORD> {
+class ReplaceOutput : public ::testing::Test {
 protected:
     void SetUp() override
     {
         write_bytes(folder.path() / "notes.txt", "new figures\r\n");
         write_bytes(output(), "the old output\r\n");
-        ASSERT_TRUE(SetFileAttributesW(output().c_str(), GetParam()));
     }
     void TearDown() override { SetFileAttributesW(output().c_str(), FILE_ATTRIBUTE_NORMAL); }
 
@@ -26,7 +25,7 @@ protected:
     command_fixture run{password};
 };
 
-TEST_P(ReplaceOutput, ExistingOutputIsReplaced)
+TEST_F(ReplaceOutput, ExistingOutputIsReplaced)
 {
     const command_result result = run.encrypt(folder / "notes.txt");
 
@@ -38,7 +37,7 @@ TEST_P(ReplaceOutput, ExistingOutputIsReplaced)
     EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
 }
 
-TEST_P(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
+TEST_F(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
 {
     // An editor that keeps the file open and does not let it be deleted.
     const HANDLE editor = CreateFileW(output().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -63,11 +62,20 @@ TEST_P(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
     EXPECT_EQ(read_bytes(output()), expected_cipher_file(password, {"new figures"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsReplace, ReplaceOutput,
-                         ::testing::Values(FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY),
-                         [](const ::testing::TestParamInfo<DWORD>& info) {
-                             return info.param == FILE_ATTRIBUTE_READONLY ? "ReadOnly" : "Plain";
-                         });
+// Marked read-only, it is the user's to unmark: nothing is changed.
+TEST_F(ReplaceOutput, ReadOnlyOutputIsRefused)
+{
+    ASSERT_TRUE(SetFileAttributesW(output().c_str(), FILE_ATTRIBUTE_READONLY));
+    const command_result refused = run.encrypt(folder / "notes.txt");
+
+    EXPECT_EQ(refused.status, command_result::outcome::failed);
+    EXPECT_EQ(run.services.failures,
+              std::vector<std::string>{"The File " + refused.output_path +
+                                       " is read-only; nothing was changed"});
+    EXPECT_EQ(read_bytes(output()), "the old output\r\n");
+    EXPECT_NE(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+}
 
 }  // namespace
 }  // namespace varnelle::testing
