@@ -67,6 +67,33 @@ TEST_F(cli_files, goes_on_after_a_file_that_fails_and_ends_with_status_1)
               (std::vector<std::string>{"a.enc", "a.txt", "b.enc", "b.txt", "password"}));
 }
 
+// Two names with the same first part make one output name: the second file
+// is refused rather than replacing what the first has just stored.
+TEST_F(cli_files, never_replaces_an_output_it_stored_earlier_in_the_run)
+{
+    const std::string first = folder.write("report.2023.txt", "figures of 2023\n");
+    const std::string second = folder.write("report.2024.txt", "figures of 2024\n");
+    const std::string other = folder.write("other.txt", "other\n");
+    folder.write("report.enc", "an output from before the run");
+    const std::string output = folder.path("report.enc");
+
+    const tool_result run = run_tool({"encrypt", "--password-file", password_file, first, second, other});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, encrypted_message(first, output) + encrypted_message(other, folder.path("other.enc")));
+    EXPECT_EQ(run.err, "varnelle-cli: The File " + second + " cannot be stored as " + output + ": " +
+                           first + " was stored there earlier in this run. Nothing was changed.\n");
+
+    const tool_result back = run_tool({"decrypt", "--password-file", password_file, output});
+    EXPECT_EQ(back.exit_status, 0) << back.err;
+    EXPECT_EQ(folder.read("report.dec"), "figures of 2023\r\n") << "the first file's output stays";
+
+    // A new run replaces it, as any output from before a run.
+    const tool_result again = run_tool({"encrypt", "--password-file", password_file, second});
+    EXPECT_EQ(again.exit_status, 0) << again.err;
+    EXPECT_EQ(run_tool({"decrypt", "--password-file", password_file, output}).exit_status, 0);
+    EXPECT_EQ(folder.read("report.dec"), "figures of 2024\r\n");
+}
+
 TEST_F(cli_files, output_option_names_the_output)
 {
     const std::string notes = folder.write("notes.txt", "some text\n");
