@@ -85,8 +85,8 @@ void output_file::commit()
         if (!permissions_like_.empty()) {
             platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
         }
-        platform::sync_and_close(temporary_.file, path_);
-        platform::replace_file(temporary_.path, target_);
+        platform::sync_all(temporary_.file, path_);
+        platform::replace_file(temporary_, target_);
         open_ = false;
     } catch (...) {
         abandon();
@@ -100,8 +100,7 @@ void output_file::abandon() noexcept
         return;
     }
     open_ = false;
-    temporary_.file = platform::native_file();
-    platform::remove_quietly(temporary_.path);
+    platform::discard(temporary_);
     used_ = 0;
 }
 

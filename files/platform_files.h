@@ -69,10 +69,15 @@ std::size_t read_some(native_file& file, unsigned char* into, std::size_t capaci
                       const std::string& path);
 
 // A new, empty file beside `final_path` (same folder, so that replacing is a
-// rename), created exclusively and readable by its owner only.
+// rename), created exclusively and readable by its owner only. Where the
+// system allows it has no name until replace_file gives it one (Linux:
+// O_TMPFILE), or it is deleted when closed until then (Windows), so that
+// nothing is left of it however the process ends; elsewhere it has a hidden
+// name beside the output.
 struct temporary_file {
     native_file file;
-    std::string path;
+    std::string path;  // its name; empty while it has none
+    bool vanishes_when_closed = false;
 };
 temporary_file create_temporary_beside(const std::string& final_path);
 
@@ -87,22 +92,23 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
 
 // Asks the system to start writing these bytes of the file to the disk now,
-// so that sync_and_close has little left to wait for. Only a hint: a
-// failure shows in sync_and_close.
+// so that sync_all has little left to wait for. Only a hint: a failure
+// shows in sync_all.
 void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept;
 
 // Forces the bytes written so far to the disk; the file stays open.
 void sync_data(native_file& file, const std::string& path);
 
-// Forces the written bytes to the disk, then closes the file.
-void sync_and_close(native_file& file, const std::string& path);
+// Forces the written bytes and the file's own record to the disk.
+void sync_all(native_file& file, const std::string& path);
 
-// Puts `temporary_path` in place of `final_path` in one step, replacing any
-// file of that name; `final_path` names the file in a failure.
-void replace_file(const std::string& temporary_path, const std::string& final_path);
+// Puts the temporary file in place of `final_path` in one step, replacing
+// any file of that name, and closes it; `final_path` names the file in a
+// failure, after which the temporary file is still to be discarded.
+void replace_file(temporary_file& temporary, const std::string& final_path);
 
-// Removes a file, ignoring failure: used when abandoning a temporary file.
-void remove_quietly(const std::string& path) noexcept;
+// Closes a temporary file and removes it where it has a name; ignores failure.
+void discard(temporary_file& temporary) noexcept;
 
 // True when both paths exist and are one file (hard link, symbolic link,
 // another letter case on a file system that ignores case).

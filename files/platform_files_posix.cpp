@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,24 +125,68 @@ std::size_t read_some(native_file& file, unsigned char* into, std::size_t capaci
     }
 }
 
-temporary_file create_temporary_beside(const std::string& final_path)
+namespace {
+
+// A hidden name in the output's own folder, so the final step is a rename
+// on one file system. The name is cut short so that the suffix always fits
+// within a file name's limit.
+std::string hidden_name_pattern(const std::string& final_path)
 {
-    // A hidden name in the output's own folder, so the final step is a
-    // rename on one file system. The name is cut short so that the suffix
-    // always fits within a file name's limit.
     const std::string folder = folder_part(final_path);
     std::string base = final_path.substr(folder.size());
     if (base.size() > 200) {
         base.resize(200);
     }
-    std::string name = folder + "." + base + ".varnelle-XXXXXX";
-    // mkostemp creates the file exclusively, readable and writable by its
-    // owner only, before a byte is written.
+    return folder + "." + base + ".varnelle-XXXXXX";
+}
+
+// The unnamed file as a name the system can link from.
+std::string name_of_open(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A hidden name for a complete file to be linked at, then renamed over the
+// output.
+std::string random_hidden_name(const std::string& final_path)
+{
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = hidden_name_pattern(final_path);
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = letters[pick(random)];
+    }
+    return name;
+}
+
+}  // namespace
+
+temporary_file create_temporary_beside(const std::string& final_path)
+{
+#ifdef O_TMPFILE
+    // No name at all until it is complete: a crash, SIGKILL or a power cut
+    // leaves nothing behind. Linking it needs /proc.
+    const std::string folder = folder_part(final_path);
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (::access(name_of_open(unnamed).c_str(), F_OK) == 0) {
+            temporary_file temporary{native_file(unnamed), {}, true};
+            return temporary;
+        }
+        ::close(unnamed);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+        // The folder itself refuses (missing, not writable): the same reason
+        // would come from a named file there.
+        fail(final_path, "cannot be written", errno);
+    }
+#endif
+    // Where the file system has no unnamed files: a hidden name beside the
+    // output, created exclusively, readable and writable by its owner only,
+    // before a byte is written.
+    std::string name = hidden_name_pattern(final_path);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(final_path, "cannot be written", errno);
     }
-    return {native_file(fd), name};
+    return {native_file(fd), name, false};
 }
 
 void write_all(native_file& file, const unsigned char* data, std::size_t size,
@@ -201,21 +246,44 @@ void sync_data(native_file& file, const std::string& path)
     }
 }
 
-void sync_and_close(native_file& file, const std::string& path)
+void sync_all(native_file& file, const std::string& path)
 {
     if (::fsync(file.handle()) != 0) {
         fail(path, "cannot be written", errno);
     }
-    const int fd = file.release();
-    if (::close(fd) != 0) {
-        fail(path, "cannot be written", errno);
-    }
 }
 
-void replace_file(const std::string& temporary_path, const std::string& final_path)
+void replace_file(temporary_file& temporary, const std::string& final_path)
 {
-    if (::rename(temporary_path.c_str(), final_path.c_str()) != 0) {
+    if (temporary.path.empty()) {
+        // Where no output exists yet, the complete file takes its name in
+        // one step; else it takes a hidden one, to be renamed over the old.
+        const std::string from = name_of_open(temporary.file.handle());
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno != EEXIST) {
+                fail(final_path, "cannot be written", errno);
+            }
+            for (int attempt = 0;; ++attempt) {
+                std::string hidden = random_hidden_name(final_path);
+                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    temporary.path = std::move(hidden);
+                    break;
+                }
+                if (errno != EEXIST || attempt == 99) {
+                    fail(final_path, "cannot be written", errno);
+                }
+            }
+        }
+    }
+    const int fd = temporary.file.release();
+    if (::close(fd) != 0) {
         fail(final_path, "cannot be written", errno);
+    }
+    if (!temporary.path.empty()) {
+        if (::rename(temporary.path.c_str(), final_path.c_str()) != 0) {
+            fail(final_path, "cannot be written", errno);
+        }
+        temporary.path.clear();
     }
     // The new name itself must survive a crash too.
     const std::string folder = folder_part(final_path);
@@ -226,7 +294,14 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     }
 }
 
-void remove_quietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void discard(temporary_file& temporary) noexcept
+{
+    temporary.file = native_file();
+    if (!temporary.path.empty()) {
+        ::unlink(temporary.path.c_str());
+        temporary.path.clear();
+    }
+}
 
 bool is_same_file(const std::string& first, const std::string& second)
 {

@@ -16,6 +16,12 @@ namespace {
 
 volatile std::sig_atomic_t caught_signal = 0;
 
+#ifndef _WIN32
+// Whatever ends the process by default and can be caught. SIGKILL cannot;
+// an unnamed temporary file leaves nothing behind then either.
+constexpr int watched_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+#endif
+
 extern "C" void note_signal(int signal_number)
 {
     caught_signal = signal_number;
@@ -38,8 +44,9 @@ void watch_interrupts(blocking_reads reads)
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = reads == blocking_reads::resumed ? SA_RESTART : 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal_number : watched_signals) {
+        sigaction(signal_number, &action, nullptr);
+    }
 #endif
 }
 
@@ -58,8 +65,9 @@ bool wait_for_input(int fd)
     // one step: pselect lets them in only while it waits.
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    for (const int signal_number : watched_signals) {
+        sigaddset(&held, signal_number);
+    }
     sigset_t waiting;
     sigprocmask(SIG_BLOCK, &held, &waiting);
     bool ready = false;

@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot be written: File name too long"},
         name_case{"path_near_the_limit", deep_path(PATH_MAX - 40, "notes.txt"), {}, 0,
                   deep_path(PATH_MAX - 40, "notes.enc"), ""},
-        name_case{"path_at_the_limit", deep_path(PATH_MAX - 1, "notes.txt"), {}, 1, "",
-                  "cannot be written: File name too long"},
+        // Its output takes its name at once, with no longer temporary name.
+        name_case{"path_at_the_limit", deep_path(PATH_MAX - 1, "notes.txt"), {}, 0,
+                  deep_path(PATH_MAX - 1, "notes.enc"), ""},
         name_case{"output_a_link_to_the_input", "notes.txt", {}, 1, "", "that is the file itself",
                   [](const fs::path& work) {
                       write_bytes(work / "notes.txt", text);

@@ -76,7 +76,7 @@ TEST_P(output_permissions, are_never_wider_than_the_input)
     // The temporary file, at each write to it: private from the first byte on.
     std::vector<mode_t> while_written;
     {
-        const injected_fault watch(watching(io_fault::call::write, ".notes.enc.", [&](int fd) {
+        const injected_fault watch(watching(io_fault::call::write, folder.path().string(), [&](int fd) {
             struct stat info {};
             ::fstat(fd, &info);
             while_written.push_back(info.st_mode & 07777);
