@@ -98,6 +98,29 @@ bool held_open_elsewhere(const std::wstring& path)
     return false;
 }
 
+// FILE_DISPOSITION_INFO_EX, Windows 10 1607 on; declared here, as older
+// headers hide it.
+struct disposition_info_ex {
+    DWORD flags;
+};
+constexpr DWORD disposition_delete = 0x1;    // FILE_DISPOSITION_FLAG_DELETE
+constexpr DWORD disposition_on_close = 0x8;  // FILE_DISPOSITION_FLAG_ON_CLOSE
+constexpr auto disposition_info_ex_class = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);  // FileDispositionInfoEx
+
+// Marks the file to be deleted when its handle closes, however the process
+// ends (a kill, a crash), or takes the mark away. Older systems have only
+// the plain disposition, which does the same through "delete pending".
+bool set_delete_on_close(HANDLE handle, bool delete_it)
+{
+    disposition_info_ex on_close{disposition_on_close | (delete_it ? disposition_delete : 0)};
+    if (SetFileInformationByHandle(handle, disposition_info_ex_class, &on_close, sizeof on_close)) {
+        return true;
+    }
+    FILE_DISPOSITION_INFO pending{};
+    pending.DeleteFile = delete_it ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &pending, sizeof pending) != 0;
+}
+
 bool is_transient(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
@@ -228,12 +251,15 @@ temporary_file create_temporary_beside(const std::string& final_path)
         }
         // CREATE_NEW never opens what is already there, a link included;
         // sharing nothing keeps every other program out while it is written.
-        // WRITE_DAC: share_no_wider_than may set its permissions.
+        // WRITE_DAC: share_no_wider_than may set its permissions; DELETE:
+        // it is deleted when closed until replace_file keeps it.
         const HANDLE handle = CreateFileW(wide(name, "cannot be written").c_str(),
-                                          GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                          GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            return {native_file(handle), name};
+            temporary_file temporary{native_file(handle), name, false};
+            temporary.vanishes_when_closed = set_delete_on_close(handle, true);
+            return temporary;
         }
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 99) {
@@ -305,21 +331,28 @@ void sync_data(native_file& file, const std::string& path)
     }
 }
 
-void sync_and_close(native_file& file, const std::string& path)
+void sync_all(native_file& file, const std::string& path)
 {
     if (!FlushFileBuffers(file.handle())) {
         fail(path, "cannot be written", GetLastError());
     }
-    const HANDLE handle = file.release();
-    if (!CloseHandle(handle)) {
-        fail(path, "cannot be written", GetLastError());
-    }
 }
 
-void replace_file(const std::string& temporary_path, const std::string& final_path)
+void replace_file(temporary_file& temporary, const std::string& final_path)
 {
-    const std::wstring from = wide(temporary_path, "cannot be written");
+    const std::wstring from = wide(temporary.path, "cannot be written");
     const std::wstring to = wide(final_path, "cannot be written");
+
+    // Kept from here on; renamed at once. A failure after this leaves it to
+    // discard().
+    if (temporary.vanishes_when_closed && !set_delete_on_close(temporary.file.handle(), false)) {
+        fail(final_path, "cannot be written", GetLastError());
+    }
+    temporary.vanishes_when_closed = false;
+    const HANDLE handle = temporary.file.release();
+    if (!CloseHandle(handle)) {
+        fail(final_path, "cannot be written", GetLastError());
+    }
 
     // Virus scanners and indexers hold a file for a moment; a program that
     // keeps the output open holds it for good. Wait about a third of a second
@@ -328,6 +361,7 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     for (DWORD pause = 10;; pause *= 2) {
         if (MoveFileExW(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temporary.path.clear();
             return;
         }
         error = GetLastError();
@@ -343,11 +377,16 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     fail(final_path, "cannot be written", error);
 }
 
-void remove_quietly(const std::string& path) noexcept
+void discard(temporary_file& temporary) noexcept
 {
-    try {
-        DeleteFileW(wide(path, "cannot be removed").c_str());
-    } catch (...) {
+    // Closing deletes one still marked; one no longer marked goes by name.
+    temporary.file = native_file();
+    if (!temporary.path.empty()) {
+        try {
+            DeleteFileW(wide(temporary.path, "cannot be removed").c_str());
+        } catch (...) {
+        }
+        temporary.path.clear();
     }
 }
 

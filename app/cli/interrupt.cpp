@@ -1,9 +1,13 @@
 #include "app/cli/interrupt.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/select.h>
 
@@ -14,7 +18,9 @@ namespace varnelle {
 
 namespace {
 
-volatile std::sig_atomic_t caught_signal = 0;
+// Set by a signal handler, or on Windows by the console's handler thread.
+std::atomic<int> caught_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
 #ifndef _WIN32
 // Whatever ends the process by default and can be caught. SIGKILL cannot;
@@ -31,13 +37,40 @@ extern "C" void note_signal(int signal_number)
 #endif
 }
 
+#ifdef _WIN32
+// The system ends the process once the handler of a closing console returns,
+// at the latest five seconds on; until then the command unwinds. Its
+// temporary file is deleted when closed, should it not finish in time.
+constexpr std::chrono::milliseconds close_grace{4000};
+
+BOOL WINAPI note_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+        caught_signal = SIGINT;
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        caught_signal = SIGBREAK;
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        caught_signal = SIGTERM;
+        Sleep(static_cast<DWORD>(close_grace.count()));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#endif
+
 }  // namespace
 
 void watch_interrupts(blocking_reads reads)
 {
 #ifdef _WIN32
     (void)reads;
-    std::signal(SIGINT, note_signal);
+    SetConsoleCtrlHandler(note_console_event, TRUE);
     std::signal(SIGTERM, note_signal);
 #else
     struct sigaction action {};

@@ -1,6 +1,7 @@
 // Replacing an existing output on Windows: in one step over a plain file;
 // not at all, with a message saying why, over a read-only file or while
 // another program holds the file open.
+#include "files/platform_files.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,29 @@ TEST_F(ReplaceOutput, ReadOnlyOutputIsRefused)
     EXPECT_EQ(read_bytes(output()), "the old output\r\n");
     EXPECT_NE(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+}
+
+// A process that is killed has its handles closed by the system: a
+// temporary file not yet kept goes with them, and one kept takes its name.
+TEST(TemporaryOutput, GoesWithItsHandleUntilItIsKept)
+{
+    temp_folder folder;
+    const std::string output = (folder.path() / "notes.enc").string();
+    const unsigned char bytes[] = "cipher bytes\r\n";
+
+    platform::temporary_file dropped = platform::create_temporary_beside(output);
+    EXPECT_TRUE(dropped.vanishes_when_closed);
+    platform::write_all(dropped.file, bytes, sizeof bytes - 1, output);
+    EXPECT_EQ(utf8_names(folder.path()).size(), 1u);
+    CloseHandle(dropped.file.release());
+    EXPECT_TRUE(utf8_names(folder.path()).empty()) << "the unfinished file is left";
+
+    platform::temporary_file kept = platform::create_temporary_beside(output);
+    platform::write_all(kept.file, bytes, sizeof bytes - 1, output);
+    platform::sync_all(kept.file, output);
+    platform::replace_file(kept, output);
+    EXPECT_EQ(utf8_names(folder.path()), std::vector<std::string>{"notes.enc"});
+    EXPECT_EQ(read_bytes(folder.path() / "notes.enc"), "cipher bytes\r\n");
 }
 
 }  // namespace
