@@ -4,9 +4,11 @@
 #include "tests/cli/tool_process.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -92,6 +94,39 @@ TEST_F(cli_files, never_replaces_an_output_it_stored_earlier_in_the_run)
     EXPECT_EQ(again.exit_status, 0) << again.err;
     EXPECT_EQ(run_tool({"decrypt", "--password-file", password_file, output}).exit_status, 0);
     EXPECT_EQ(folder.read("report.dec"), "figures of 2024\r\n");
+}
+
+// A line end or an escape sequence in a name would split the message or
+// drive the terminal: both are shown escaped.
+TEST_F(cli_files, control_characters_in_names_are_shown_escaped)
+{
+    const std::string notes = folder.write("two\nlines.txt", "text\n");
+    const tool_result done = run_tool({"encrypt", "--password-file", password_file, notes});
+    EXPECT_EQ(done.exit_status, 0) << done.err;
+    EXPECT_EQ(done.out, "The File " + folder.path("two\\nlines.txt") + " is Encrypted and Stored as " +
+                            folder.path("two\\nlines.enc") + "\n");
+    EXPECT_TRUE(folder.holds("two\nlines.enc"));
+
+    const tool_result missing = run_tool({"encrypt", "--password-file", password_file,
+                                          folder.path("\x1b[31mred\t.txt")});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.err, "varnelle-cli: The File " + folder.path("\\x1b[31mred\\t.txt") +
+                               " cannot be opened: No such file or directory\n");
+}
+
+// Messages that cannot be written leave the user uninformed: not a success.
+TEST_F(cli_files, a_full_standard_output_ends_with_status_1)
+{
+    const std::string notes = folder.write("notes.txt", "text\n");
+    const std::string command = std::string("'") + VARNELLE_CLI + "' encrypt --password-file '" +
+                                password_file + "' '" + notes + "' >/dev/full 2>'" +
+                                folder.path("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(folder.read("err").starts_with("varnelle-cli: standard output cannot be written"))
+        << folder.read("err");
+    EXPECT_TRUE(folder.holds("notes.enc")) << "the file itself was done";
 }
 
 TEST_F(cli_files, output_option_names_the_output)

@@ -398,6 +398,17 @@ private slots:
         QCOMPARE(read_all(path("report.dec")), QByteArray("figures of 2023\r\n"));
     }
 
+    void a_line_end_in_a_name_is_shown_escaped()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("two\nlines.txt"), "text\r\n");
+        script.messages_to_confirm = 1;
+        QVERIFY(drop({path("two\nlines.txt")}));
+        QTRY_COMPARE(script.messages.size(), std::size_t{1});
+        QCOMPARE(script.messages[0], encrypted_message(path("two\\nlines.txt"), path("two\\nlines.enc")));
+        QVERIFY(QFile::exists(path("two\nlines.enc")));
+    }
+
     void a_drop_during_a_command_is_ignored()
     {
         window->workspace.password = "abcdefgh";
