@@ -145,6 +145,11 @@ struct scenario {
     std::optional<std::string> old_output;  // nullopt: no output before
 };
 
+void PrintTo(const scenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class crash_consistency : public ::testing::TestWithParam<scenario> {};
 
 TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_and_nothing_else)

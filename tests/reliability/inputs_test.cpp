@@ -33,6 +33,11 @@ struct not_a_file_case {
     std::function<std::string(const temp_folder&)> make;  // gives the input's path
 };
 
+void PrintTo(const not_a_file_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string make_fifo(const temp_folder& folder)
 {
     const std::string path = folder / "fifo.txt";
@@ -110,6 +115,11 @@ struct change_case {
     const char* name;
     std::function<void(const std::string& input, const temp_folder& folder)> change;
 };
+
+void PrintTo(const change_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class changed_input : public ::testing::TestWithParam<change_case> {};
 

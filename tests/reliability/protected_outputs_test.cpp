@@ -88,6 +88,11 @@ struct link_case {
     std::string (*make)(const fs::path& folder);
 };
 
+void PrintTo(const link_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class output_links : public protected_outputs, public ::testing::WithParamInterface<link_case> {};
 
 TEST_P(output_links, are_written_through_and_stay_links)
