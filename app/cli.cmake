@@ -13,6 +13,7 @@ add_library(varnelle_cli STATIC
   cli/password_input.cpp
   cli/run_cli.cpp
   cli/single_byte.cpp
+  cli/standard_streams.cpp
 )
 if(WIN32)
   target_sources(varnelle_cli PRIVATE cli/terminal_windows.cpp cli/windows_console.cpp)

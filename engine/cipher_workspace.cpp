@@ -46,6 +46,7 @@ int bit_digit(std::string_view character)
 std::string exclusive_or(const std::string& a, const std::string& b, int length)
 {
     std::string result;
+    result.reserve(static_cast<std::size_t>(length));
     for (int k = 1; k <= length; ++k) {
         result += char_at(a, k) == char_at(b, k) ? '0' : '1';
     }
@@ -71,12 +72,17 @@ void cipher_workspace::permute_by_table(const std::string& table, int entries,
                                         const std::string& source, std::string& target)
 {
     // Built apart and stored at the end, so a permutation in place reads the
-    // source as it stood before.
+    // source as it stood before. Key bits pass through here: the result
+    // never grows into a new block, and the target's old bits are wiped
+    // before its block can be given back.
     std::string result;
+    result.reserve(static_cast<std::size_t>(entries));
     for (int k = 1; k <= 2 * entries - 1; k += 2) {
         result += char_at(source, two_digit_entry(table, k));
     }
+    secure_wipe(target);
     target = std::move(result);
+    secure_wipe(result);
 }
 
 void cipher_workspace::ip() { permute_by_table(ip_table, 64, work, work); }
@@ -123,6 +129,8 @@ void cipher_workspace::pad_to_width(int width)
 
 void cipher_workspace::convert_text_to_bits()
 {
+    // The password's bits grow here: their text never reallocates unwiped.
+    reserve_wiped(bit_text, bit_text.size() + 8 * source_text.size());
     for (loop_index = 1; loop_index <= static_cast<int>(source_text.size()); ++loop_index) {
         int code = static_cast<unsigned char>(source_text[static_cast<std::size_t>(loop_index) - 1]);
         binary_value = convert_to_binary(code);
@@ -146,6 +154,7 @@ void cipher_workspace::generate_sub_keys()
 {
     for (std::size_t n = 0; n < sub_keys.size(); ++n) {
         permuted_choice_2();
+        secure_wipe(sub_keys[n]);
         sub_keys[n] = key_bits;
     }
 }
@@ -162,7 +171,9 @@ void cipher_workspace::transform(std::int16_t first_round, std::int16_t round_st
     left_half.clear();
     right_half.clear();
     work.clear();
-    key_bits.clear();
+    // The last sub-key is still in its block, which the password's bits
+    // may outgrow.
+    secure_wipe(key_bits);
     group_bits.clear();
     round_output.clear();
 
@@ -171,7 +182,7 @@ void cipher_workspace::transform(std::int16_t first_round, std::int16_t round_st
     key_bits = bit_text;
 
     source_text = block_text;
-    bit_text.clear();
+    secure_wipe(bit_text);  // the password's bits, which a short block would not cover
     convert_text_to_bits();
     work = bit_text;
 

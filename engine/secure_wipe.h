@@ -24,4 +24,19 @@ inline void secure_wipe(std::string& text)
     text.clear();
 }
 
+// Room for `size` characters in `text`, its content kept. Where it must
+// grow, it grows into a new block and the old block is wiped before it is
+// given back, as appending past the capacity would not do.
+inline void reserve_wiped(std::string& text, std::size_t size)
+{
+    if (text.capacity() >= size) {
+        return;
+    }
+    std::string grown;
+    grown.reserve(size);
+    grown.assign(text);
+    secure_wipe(text);
+    text.swap(grown);
+}
+
 }  // namespace varnelle

@@ -94,6 +94,12 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
         result.status = command_result::outcome::failed;
         return result;
     }
+    if (const auto clash = options.earlier_outputs ? options.earlier_outputs->clash(chosen, output)
+                                                   : std::nullopt) {
+        services.show_failure(*clash);
+        result.status = command_result::outcome::failed;
+        return result;
+    }
     if (!ensure_password(workspace, services)) {
         return result;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/cipher_workspace.h"
 #include "files/dialog_services.h"
+#include "files/run_outputs.h"
 
 #include <string>
 
@@ -28,6 +29,9 @@ struct command_options {
     // Where the output goes instead of the derived companion name (the
     // command-line tool's -o). Empty: the derived name.
     std::string output_path;
+    // The outputs stored earlier in the same run, which this command must
+    // not replace; the caller adds each completed command's output.
+    const run_outputs* earlier_outputs = nullptr;
 };
 
 // Both may throw command_interrupted out of yield_to_events; nothing partial

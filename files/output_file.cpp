@@ -21,7 +21,13 @@ output_file::output_file(std::string path, std::string permissions_like)
     if (platform::is_folder(path_)) {
         throw file_error(path_, "cannot be written", std::strerror(EISDIR));
     }
-    temporary_ = platform::create_temporary_beside(path_);
+    // A link stays a link: its target is what gets replaced.
+    target_ = platform::final_target(path_);
+    // The user protected it; the system would not let it be opened for writing.
+    if (platform::is_read_only(target_)) {
+        throw file_error(path_, "is read-only; nothing was changed");
+    }
+    temporary_ = platform::create_temporary_beside(target_);
     open_ = true;
     buffer_.resize(buffer_size);
 }
@@ -79,8 +85,8 @@ void output_file::commit()
         if (!permissions_like_.empty()) {
             platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
         }
-        platform::sync_and_close(temporary_.file, path_);
-        platform::replace_file(temporary_.path, path_);
+        platform::sync_all(temporary_.file, path_);
+        platform::replace_file(temporary_, target_);
         open_ = false;
     } catch (...) {
         abandon();
@@ -94,8 +100,7 @@ void output_file::abandon() noexcept
         return;
     }
     open_ = false;
-    temporary_.file = platform::native_file();
-    platform::remove_quietly(temporary_.path);
+    platform::discard(temporary_);
     used_ = 0;
 }
 

@@ -3,7 +3,9 @@
 // Bytes go to a temporary file beside the output, created exclusively and
 // private before anything is written. Only commit() makes them the output:
 // flushed, given permissions no wider than the input's, forced to disk and
-// renamed over the output name in one step. An output_file destroyed before
+// renamed over the output name in one step. An output that is a symbolic
+// link is written through: its final target is replaced and the link stays.
+// A read-only output is refused. An output_file destroyed before
 // commit() (a failure, an interruption) removes its temporary file, so an
 // existing output stays as it was and no partial file is left.
 #pragma once
@@ -76,6 +78,7 @@ private:
     void write_through(const unsigned char* data, std::size_t size);
 
     std::string path_;
+    std::string target_;  // what path_ leads to, through any links
     std::string permissions_like_;
     platform::temporary_file temporary_;
     std::vector<unsigned char> buffer_;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varnelle::platform {
@@ -45,21 +46,38 @@ private:
     handle_type handle_ = no_handle;
 };
 
-// Opens an existing file for reading. A folder is refused like a missing file.
+// Opens an existing regular file for reading, without waiting: a folder,
+// FIFO, socket or device is refused at once ("it is not a regular file").
 native_file open_for_reading(const std::string& path);
 
-// The size of an open file in bytes; 0 where it cannot be told (a pipe).
-std::uint64_t size_of(const native_file& file);
+// What shows that a file changed: which file it is, its size, its last
+// modification.
+struct file_state {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const file_state&) const = default;
+};
+// Of an open file; `path` names it in a failure.
+file_state state_of(const native_file& file, const std::string& path);
+// Of what `path` names now; nullopt when it names nothing.
+std::optional<file_state> state_at(const std::string& path);
 
 // Reads up to `capacity` bytes; 0 only at the end of the file.
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
                       const std::string& path);
 
 // A new, empty file beside `final_path` (same folder, so that replacing is a
-// rename), created exclusively and readable by its owner only.
+// rename), created exclusively and readable by its owner only. Where the
+// system allows it has no name until replace_file gives it one (Linux:
+// O_TMPFILE), or it is deleted when closed until then (Windows), so that
+// nothing is left of it however the process ends; elsewhere it has a hidden
+// name beside the output.
 struct temporary_file {
     native_file file;
-    std::string path;
+    std::string path;  // its name; empty while it has none
+    bool vanishes_when_closed = false;
 };
 temporary_file create_temporary_beside(const std::string& final_path);
 
@@ -68,32 +86,41 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
                const std::string& path);
 
 // Opens the file to no more users than `model_path` is: its owner's and
-// others' read and write bits, its group's only if the group is the same.
-// Nothing changes when the model cannot be examined.
+// others' read bits, its group's only if the group is the same, and write
+// to its owner alone. Nothing changes when the model cannot be examined.
 void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
 
 // Asks the system to start writing these bytes of the file to the disk now,
-// so that sync_and_close has little left to wait for. Only a hint: a
-// failure shows in sync_and_close.
+// so that sync_all has little left to wait for. Only a hint: a failure
+// shows in sync_all.
 void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept;
 
 // Forces the bytes written so far to the disk; the file stays open.
 void sync_data(native_file& file, const std::string& path);
 
-// Forces the written bytes to the disk, then closes the file.
-void sync_and_close(native_file& file, const std::string& path);
+// Forces the written bytes and the file's own record to the disk.
+void sync_all(native_file& file, const std::string& path);
 
-// Puts `temporary_path` in place of `final_path` in one step, replacing any
-// file of that name; `final_path` names the file in a failure.
-void replace_file(const std::string& temporary_path, const std::string& final_path);
+// Puts the temporary file in place of `final_path` in one step, replacing
+// any file of that name, and closes it; `final_path` names the file in a
+// failure, after which the temporary file is still to be discarded.
+void replace_file(temporary_file& temporary, const std::string& final_path);
 
-// Removes a file, ignoring failure: used when abandoning a temporary file.
-void remove_quietly(const std::string& path) noexcept;
+// Closes a temporary file and removes it where it has a name; ignores failure.
+void discard(temporary_file& temporary) noexcept;
 
 // True when both paths exist and are one file (hard link, symbolic link,
 // another letter case on a file system that ignores case).
 bool is_same_file(const std::string& first, const std::string& second);
+
+// The file that writing `path` reaches: the final target of a symbolic
+// link (which may not exist yet), or `path` itself.
+std::string final_target(const std::string& path);
+
+// True when `path` names an existing file that is marked read-only, or that
+// this user could not open for writing.
+bool is_read_only(const std::string& path);
 
 // True when `path` names an existing folder.
 bool is_folder(const std::string& path);

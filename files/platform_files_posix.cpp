@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,28 +52,63 @@ native_file::~native_file()
 
 native_file open_for_reading(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO with no writer would hold the open, and every
+    // signal with it, until someone wrote to it. Only files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        fail(path, "cannot be opened", errno);
+        const int error = errno;
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            // A socket cannot be opened at all: say what it is instead.
+            throw file_error(path, "cannot be opened", "it is not a regular file");
+        }
+        fail(path, "cannot be opened", error);
     }
     native_file file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         fail(path, "cannot be opened", errno);
     }
-    if (S_ISDIR(info.st_mode)) {
-        fail(path, "cannot be opened", EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail(path, "cannot be opened", errno);
     }
     return file;
 }
 
-std::uint64_t size_of(const native_file& file)
+namespace {
+
+file_state state_from(const struct stat& info)
+{
+    file_state state;
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.index = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+file_state state_of(const native_file& file, const std::string& path)
 {
     struct stat info {};
-    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 0;
+    if (::fstat(file.handle(), &info) != 0) {
+        fail(path, "cannot be read", errno);
     }
-    return static_cast<std::uint64_t>(info.st_size);
+    return state_from(info);
+}
+
+std::optional<file_state> state_at(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return state_from(info);
 }
 
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
@@ -89,24 +125,68 @@ std::size_t read_some(native_file& file, unsigned char* into, std::size_t capaci
     }
 }
 
-temporary_file create_temporary_beside(const std::string& final_path)
+namespace {
+
+// A hidden name in the output's own folder, so the final step is a rename
+// on one file system. The name is cut short so that the suffix always fits
+// within a file name's limit.
+std::string hidden_name_pattern(const std::string& final_path)
 {
-    // A hidden name in the output's own folder, so the final step is a
-    // rename on one file system. The name is cut short so that the suffix
-    // always fits within a file name's limit.
     const std::string folder = folder_part(final_path);
     std::string base = final_path.substr(folder.size());
     if (base.size() > 200) {
         base.resize(200);
     }
-    std::string name = folder + "." + base + ".varnelle-XXXXXX";
-    // mkostemp creates the file exclusively, readable and writable by its
-    // owner only, before a byte is written.
+    return folder + "." + base + ".varnelle-XXXXXX";
+}
+
+// The unnamed file as a name the system can link from.
+std::string name_of_open(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A hidden name for a complete file to be linked at, then renamed over the
+// output.
+std::string random_hidden_name(const std::string& final_path)
+{
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = hidden_name_pattern(final_path);
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = letters[pick(random)];
+    }
+    return name;
+}
+
+}  // namespace
+
+temporary_file create_temporary_beside(const std::string& final_path)
+{
+#ifdef O_TMPFILE
+    // No name at all until it is complete: a crash, SIGKILL or a power cut
+    // leaves nothing behind. Linking it needs /proc.
+    const std::string folder = folder_part(final_path);
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (::access(name_of_open(unnamed).c_str(), F_OK) == 0) {
+            temporary_file temporary{native_file(unnamed), {}, true};
+            return temporary;
+        }
+        ::close(unnamed);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+        // The folder itself refuses (missing, not writable): the same reason
+        // would come from a named file there.
+        fail(final_path, "cannot be written", errno);
+    }
+#endif
+    // Where the file system has no unnamed files: a hidden name beside the
+    // output, created exclusively, readable and writable by its owner only,
+    // before a byte is written.
+    std::string name = hidden_name_pattern(final_path);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(final_path, "cannot be written", errno);
     }
-    return {native_file(fd), name};
+    return {native_file(fd), name, false};
 }
 
 void write_all(native_file& file, const unsigned char* data, std::size_t size,
@@ -133,10 +213,12 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     if (::stat(model_path.c_str(), &model) != 0 || ::fstat(file.handle(), &own) != 0) {
         return;
     }
-    mode_t mode = model.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    // Readers as many as the input's; writers only its owner, since
+    // anyone else could alter what the password protects.
+    mode_t mode = model.st_mode & (S_IRGRP | S_IROTH);
     if (own.st_gid != model.st_gid) {
         // Another group would be other people.
-        mode &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
+        mode &= ~static_cast<mode_t>(S_IRGRP);
     }
     // The owner keeps reading and writing their own output.
     mode |= S_IRUSR | S_IWUSR;
@@ -164,21 +246,44 @@ void sync_data(native_file& file, const std::string& path)
     }
 }
 
-void sync_and_close(native_file& file, const std::string& path)
+void sync_all(native_file& file, const std::string& path)
 {
     if (::fsync(file.handle()) != 0) {
         fail(path, "cannot be written", errno);
     }
-    const int fd = file.release();
-    if (::close(fd) != 0) {
-        fail(path, "cannot be written", errno);
-    }
 }
 
-void replace_file(const std::string& temporary_path, const std::string& final_path)
+void replace_file(temporary_file& temporary, const std::string& final_path)
 {
-    if (::rename(temporary_path.c_str(), final_path.c_str()) != 0) {
+    if (temporary.path.empty()) {
+        // Where no output exists yet, the complete file takes its name in
+        // one step; else it takes a hidden one, to be renamed over the old.
+        const std::string from = name_of_open(temporary.file.handle());
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno != EEXIST) {
+                fail(final_path, "cannot be written", errno);
+            }
+            for (int attempt = 0;; ++attempt) {
+                std::string hidden = random_hidden_name(final_path);
+                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    temporary.path = std::move(hidden);
+                    break;
+                }
+                if (errno != EEXIST || attempt == 99) {
+                    fail(final_path, "cannot be written", errno);
+                }
+            }
+        }
+    }
+    const int fd = temporary.file.release();
+    if (::close(fd) != 0) {
         fail(final_path, "cannot be written", errno);
+    }
+    if (!temporary.path.empty()) {
+        if (::rename(temporary.path.c_str(), final_path.c_str()) != 0) {
+            fail(final_path, "cannot be written", errno);
+        }
+        temporary.path.clear();
     }
     // The new name itself must survive a crash too.
     const std::string folder = folder_part(final_path);
@@ -189,7 +294,14 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     }
 }
 
-void remove_quietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void discard(temporary_file& temporary) noexcept
+{
+    temporary.file = native_file();
+    if (!temporary.path.empty()) {
+        ::unlink(temporary.path.c_str());
+        temporary.path.clear();
+    }
+}
 
 bool is_same_file(const std::string& first, const std::string& second)
 {
@@ -199,6 +311,38 @@ bool is_same_file(const std::string& first, const std::string& second)
         return false;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string final_target(const std::string& path)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int most_links = 40;
+    std::string target = path;
+    for (int links = 0; links < most_links; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t size = ::readlink(target.c_str(), link.data(), link.size());
+        if (size < 0) {
+            fail(path, "cannot be written", errno);
+        }
+        link.resize(static_cast<std::size_t>(size));
+        target = link.starts_with('/') ? link : folder_part(target) + link;
+    }
+    fail(path, "cannot be written", ELOOP);
+}
+
+bool is_read_only(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // No write bit holds even for root, who could open it anyway.
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
 }
 
 bool is_folder(const std::string& path)

@@ -98,6 +98,29 @@ bool held_open_elsewhere(const std::wstring& path)
     return false;
 }
 
+// FILE_DISPOSITION_INFO_EX, Windows 10 1607 on; declared here, as older
+// headers hide it.
+struct disposition_info_ex {
+    DWORD flags;
+};
+constexpr DWORD disposition_delete = 0x1;    // FILE_DISPOSITION_FLAG_DELETE
+constexpr DWORD disposition_on_close = 0x8;  // FILE_DISPOSITION_FLAG_ON_CLOSE
+constexpr auto disposition_info_ex_class = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);  // FileDispositionInfoEx
+
+// Marks the file to be deleted when its handle closes, however the process
+// ends (a kill, a crash), or takes the mark away. Older systems have only
+// the plain disposition, which does the same through "delete pending".
+bool set_delete_on_close(HANDLE handle, bool delete_it)
+{
+    disposition_info_ex on_close{disposition_on_close | (delete_it ? disposition_delete : 0)};
+    if (SetFileInformationByHandle(handle, disposition_info_ex_class, &on_close, sizeof on_close)) {
+        return true;
+    }
+    FILE_DISPOSITION_INFO pending{};
+    pending.DeleteFile = delete_it ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &pending, sizeof pending) != 0;
+}
+
 bool is_transient(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
@@ -135,20 +158,63 @@ native_file open_for_reading(const std::string& path)
         const DWORD error = GetLastError();
         const DWORD attributes = attributes_of(name);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            throw file_error(path, "cannot be opened", "it is a folder");
+            throw file_error(path, "cannot be opened", "it is not a regular file");
         }
         fail(path, "cannot be opened", error);
     }
-    return native_file(handle);
+    native_file file(handle);
+    // Devices (NUL, CON, COM1) and pipes never end the way a file does.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    return file;
 }
 
-std::uint64_t size_of(const native_file& file)
+namespace {
+
+file_state state_from(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    LARGE_INTEGER size{};
-    if (GetFileType(file.handle()) != FILE_TYPE_DISK || !GetFileSizeEx(file.handle(), &size)) {
-        return 0;
+    file_state state;
+    state.volume = info.dwVolumeSerialNumber;
+    state.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    state.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    state.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+    return state;
+}
+
+}  // namespace
+
+file_state state_of(const native_file& file, const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.handle(), &info)) {
+        fail(path, "cannot be read", GetLastError());
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    return state_from(info);
+}
+
+std::optional<file_state> state_at(const std::string& path)
+{
+    std::wstring name;
+    try {
+        name = wide(path, "cannot be read");
+    } catch (const file_error&) {
+        return std::nullopt;
+    }
+    const HANDLE handle =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    return state_from(info);
 }
 
 std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
@@ -185,12 +251,15 @@ temporary_file create_temporary_beside(const std::string& final_path)
         }
         // CREATE_NEW never opens what is already there, a link included;
         // sharing nothing keeps every other program out while it is written.
-        // WRITE_DAC: share_no_wider_than may set its permissions.
+        // WRITE_DAC: share_no_wider_than may set its permissions; DELETE:
+        // it is deleted when closed until replace_file keeps it.
         const HANDLE handle = CreateFileW(wide(name, "cannot be written").c_str(),
-                                          GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                          GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            return {native_file(handle), name};
+            temporary_file temporary{native_file(handle), name, false};
+            temporary.vanishes_when_closed = set_delete_on_close(handle, true);
+            return temporary;
         }
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 99) {
@@ -262,29 +331,26 @@ void sync_data(native_file& file, const std::string& path)
     }
 }
 
-void sync_and_close(native_file& file, const std::string& path)
+void sync_all(native_file& file, const std::string& path)
 {
     if (!FlushFileBuffers(file.handle())) {
         fail(path, "cannot be written", GetLastError());
     }
-    const HANDLE handle = file.release();
-    if (!CloseHandle(handle)) {
-        fail(path, "cannot be written", GetLastError());
-    }
 }
 
-void replace_file(const std::string& temporary_path, const std::string& final_path)
+void replace_file(temporary_file& temporary, const std::string& final_path)
 {
-    const std::wstring from = wide(temporary_path, "cannot be written");
+    const std::wstring from = wide(temporary.path, "cannot be written");
     const std::wstring to = wide(final_path, "cannot be written");
 
-    // A read-only output is replaced like any other, as rename does on
-    // POSIX; the flag is put back if the replacement fails.
-    const DWORD old_attributes = attributes_of(to);
-    const bool was_read_only = old_attributes != INVALID_FILE_ATTRIBUTES &&
-                               (old_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                               (old_attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (was_read_only && !SetFileAttributesW(to.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    // Kept from here on; renamed at once. A failure after this leaves it to
+    // discard().
+    if (temporary.vanishes_when_closed && !set_delete_on_close(temporary.file.handle(), false)) {
+        fail(final_path, "cannot be written", GetLastError());
+    }
+    temporary.vanishes_when_closed = false;
+    const HANDLE handle = temporary.file.release();
+    if (!CloseHandle(handle)) {
         fail(final_path, "cannot be written", GetLastError());
     }
 
@@ -295,6 +361,7 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     for (DWORD pause = 10;; pause *= 2) {
         if (MoveFileExW(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temporary.path.clear();
             return;
         }
         error = GetLastError();
@@ -303,9 +370,6 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
         }
         Sleep(pause);
     }
-    if (was_read_only) {
-        SetFileAttributesW(to.c_str(), old_attributes);
-    }
     if (is_transient(error) && held_open_elsewhere(to)) {
         throw file_error(final_path, "cannot be written",
                          "another program has it open; close it there and try again");
@@ -313,11 +377,16 @@ void replace_file(const std::string& temporary_path, const std::string& final_pa
     fail(final_path, "cannot be written", error);
 }
 
-void remove_quietly(const std::string& path) noexcept
+void discard(temporary_file& temporary) noexcept
 {
-    try {
-        DeleteFileW(wide(path, "cannot be removed").c_str());
-    } catch (...) {
+    // Closing deletes one still marked; one no longer marked goes by name.
+    temporary.file = native_file();
+    if (!temporary.path.empty()) {
+        try {
+            DeleteFileW(wide(temporary.path, "cannot be removed").c_str());
+        } catch (...) {
+        }
+        temporary.path.clear();
     }
 }
 
@@ -352,6 +421,53 @@ bool is_same_file(const std::string& first, const std::string& second)
     return a.known && b.known && a.info.dwVolumeSerialNumber == b.info.dwVolumeSerialNumber &&
            a.info.nFileIndexHigh == b.info.nFileIndexHigh &&
            a.info.nFileIndexLow == b.info.nFileIndexLow;
+}
+
+std::string final_target(const std::string& path)
+{
+    std::wstring name;
+    try {
+        name = wide(path, "cannot be written");
+    } catch (const file_error&) {
+        return path;
+    }
+    const DWORD attributes = attributes_of(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened through the link, the handle is the target's, and the system
+    // names it in full.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD size = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                           VOLUME_NAME_DOS);
+    if (size >= target.size()) {
+        target.resize(size + 1);
+        size = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                         VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (size == 0 || size >= target.size()) {
+        return path;
+    }
+    return utf8_of(target.data(), size);
+}
+
+bool is_read_only(const std::string& path)
+{
+    try {
+        const DWORD attributes = attributes_of(wide(path, "cannot be written"));
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    } catch (const file_error&) {
+        return false;
+    }
 }
 
 bool is_folder(const std::string& path)

@@ -164,7 +164,8 @@ void main_frm::quit_btn_click()
     services_.end_program();
 }
 
-std::optional<command_result> main_frm::run_command(file_command command)
+std::optional<command_result> main_frm::run_command(file_command command,
+                                                    const command_options& options)
 {
     // The commands share the workspace: one at a time.
     if (command_running_ || services_.ending()) {
@@ -179,7 +180,7 @@ std::optional<command_result> main_frm::run_command(file_command command)
     {
         qt_dialog_services::running_command running(services_);
         try {
-            result = command(workspace, services_, {});
+            result = command(workspace, services_, options);
         } catch (const command_interrupted&) {
             // Quit or the window closed: the command has removed its
             // unfinished output; the program ends as `running` goes.
@@ -269,11 +270,18 @@ void main_frm::run_dropped_files()
     if (command_running_) {
         return;
     }
+    // Files dropped together never replace each other's outputs.
+    run_outputs stored;
+    command_options options;
+    options.earlier_outputs = &stored;
     while (!dropped_files_.isEmpty() && !services_.ending()) {
         const QString path = dropped_files_.takeFirst();
         services_.choose_next(path);
         const bool encrypted = path.endsWith(".enc", Qt::CaseInsensitive);
-        const auto result = run_command(encrypted ? &decrypt_a_file : &encrypt_a_file);
+        const auto result = run_command(encrypted ? &decrypt_a_file : &encrypt_a_file, options);
+        if (result && result->status == command_result::outcome::completed) {
+            stored.add(result->input_path, result->output_path);
+        }
         if (!result || result->status == command_result::outcome::cancelled) {
             // The password question was cancelled: the rest are not wanted either.
             dropped_files_.clear();

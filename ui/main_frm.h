@@ -55,7 +55,8 @@ private:
 
     void main_frm_load();
     // Runs one file command; nullopt when the program was ended mid-way.
-    std::optional<command_result> run_command(file_command command);
+    std::optional<command_result> run_command(file_command command,
+                                              const command_options& options = {});
     void run_dropped_files();
     void show_progress(const command_progress& progress);
     void place_progress_bar();

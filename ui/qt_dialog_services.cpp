@@ -1,5 +1,6 @@
 #include "ui/qt_dialog_services.h"
 
+#include "files/shown_text.h"
 #include "ui/input_box.h"
 #include "ui/single_byte_text.h"
 
@@ -184,24 +185,29 @@ void qt_dialog_services::show_box(int icon, const std::string& text, const std::
     box.exec();
 }
 
+// A file name's control characters are shown escaped, never acted on.
 void qt_dialog_services::show_message(const std::string& text)
 {
-    if (!answer_message(text)) {
-        show_box(QMessageBox::NoIcon, text, {});
+    const std::string shown = shown_text(text);
+    if (!answer_message(shown)) {
+        show_box(QMessageBox::NoIcon, shown, {});
     }
 }
 
 void qt_dialog_services::show_warning(const std::string& message, const std::string& warning)
 {
-    if (!answer_message(message + "\n\n" + warning)) {
-        show_box(QMessageBox::Warning, message, warning);
+    const std::string shown = shown_text(message);
+    const std::string shown_warning = shown_text(warning);
+    if (!answer_message(shown + "\n\n" + shown_warning)) {
+        show_box(QMessageBox::Warning, shown, shown_warning);
     }
 }
 
 void qt_dialog_services::show_failure(const std::string& text)
 {
-    if (!answer_message(text)) {
-        show_box(QMessageBox::Critical, text, {});
+    const std::string shown = shown_text(text);
+    if (!answer_message(shown)) {
+        show_box(QMessageBox::Critical, shown, {});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/cli/cli_services.h"
 
 #include "app/cli/interrupt.h"
+#include "files/shown_text.h"
 
 #include <utility>
 
@@ -40,19 +41,19 @@ std::optional<std::string> cli_services::ask_text(const std::string& /*prompt*/)
 void cli_services::show_message(const std::string& text)
 {
     if (!quiet_) {
-        out_ << text << std::endl;
+        out_ << shown_text(text) << std::endl;
     }
 }
 
 void cli_services::show_warning(const std::string& message, const std::string& warning)
 {
     show_message(message);
-    err_ << "varnelle-cli: warning: " << warning << std::endl;
+    err_ << "varnelle-cli: warning: " << shown_text(warning) << std::endl;
 }
 
 void cli_services::show_failure(const std::string& text)
 {
-    err_ << "varnelle-cli: " << text << std::endl;
+    err_ << "varnelle-cli: " << shown_text(text) << std::endl;
 }
 
 void cli_services::yield_due()

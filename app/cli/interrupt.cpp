@@ -1,9 +1,13 @@
 #include "app/cli/interrupt.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/select.h>
 
@@ -14,7 +18,15 @@ namespace varnelle {
 
 namespace {
 
-volatile std::sig_atomic_t caught_signal = 0;
+// Set by a signal handler, or on Windows by the console's handler thread.
+std::atomic<int> caught_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
+
+#ifndef _WIN32
+// Whatever ends the process by default and can be caught. SIGKILL cannot;
+// an unnamed temporary file leaves nothing behind then either.
+constexpr int watched_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+#endif
 
 extern "C" void note_signal(int signal_number)
 {
@@ -25,21 +37,49 @@ extern "C" void note_signal(int signal_number)
 #endif
 }
 
+#ifdef _WIN32
+// The system ends the process once the handler of a closing console returns,
+// at the latest five seconds on; until then the command unwinds. Its
+// temporary file is deleted when closed, should it not finish in time.
+constexpr std::chrono::milliseconds close_grace{4000};
+
+BOOL WINAPI note_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+        caught_signal = SIGINT;
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        caught_signal = SIGBREAK;
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        caught_signal = SIGTERM;
+        Sleep(static_cast<DWORD>(close_grace.count()));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#endif
+
 }  // namespace
 
 void watch_interrupts(blocking_reads reads)
 {
 #ifdef _WIN32
     (void)reads;
-    std::signal(SIGINT, note_signal);
+    SetConsoleCtrlHandler(note_console_event, TRUE);
     std::signal(SIGTERM, note_signal);
 #else
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = reads == blocking_reads::resumed ? SA_RESTART : 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal_number : watched_signals) {
+        sigaction(signal_number, &action, nullptr);
+    }
 #endif
 }
 
@@ -58,8 +98,9 @@ bool wait_for_input(int fd)
     // one step: pselect lets them in only while it waits.
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    for (const int signal_number : watched_signals) {
+        sigaddset(&held, signal_number);
+    }
     sigset_t waiting;
     sigprocmask(SIG_BLOCK, &held, &waiting);
     bool ready = false;

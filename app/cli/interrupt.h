@@ -1,5 +1,8 @@
-// SIGINT and SIGTERM: noted in a flag that the running command polls, so it
-// unwinds (removing its temporary file) instead of dying mid-write.
+// Every signal that would end the tool (SIGINT, SIGTERM, SIGHUP when the
+// terminal closes, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM; on Windows
+// the console's Ctrl+C, Ctrl+Break and close): noted in a flag that the
+// running command polls, so it unwinds (discarding its temporary file)
+// instead of dying mid-write, and the tool then ends by that signal.
 #pragma once
 
 namespace varnelle {

@@ -103,8 +103,10 @@ int run_cli(const std::vector<std::string>& args)
     // While files are done, reads go on and the next yield sees the interrupt.
     watch_interrupts(blocking_reads::resumed);
     workspace.load_tables();
+    run_outputs stored;
     command_options options;
     options.output_path = request.output;
+    options.earlier_outputs = &stored;
     int status = exit_success;
     for (const std::string& file : request.files) {
         if (interrupt_signal() != 0) {
@@ -117,7 +119,9 @@ int run_cli(const std::vector<std::string>& args)
         services.choose_next(file);
         try {
             const command_result result = run_one(request.mode, workspace, services, options);
-            if (result.status != command_result::outcome::completed) {
+            if (result.status == command_result::outcome::completed) {
+                stored.add(result.input_path, result.output_path);
+            } else {
                 if (result.status == command_result::outcome::cancelled) {
                     services.show_failure("'" + file + "' was not done");
                 }

@@ -49,14 +49,19 @@ std::optional<char32_t> next_utf8(std::string_view text, std::size_t& at)
 
 bool password_bytes(std::string_view text, std::string& bytes)
 {
+    // The whole text decides: a line that is UTF-8 only in its first part
+    // is single-byte text, however its first characters happen to read.
+    bool utf8 = true;
+    for (std::size_t at = 0; utf8 && at < text.size();) {
+        utf8 = next_utf8(text, at).has_value();
+    }
+    if (!utf8) {
+        bytes.assign(text);
+        return true;
+    }
     bytes.clear();
     for (std::size_t at = 0; at < text.size();) {
-        const auto character = next_utf8(text, at);
-        if (!character) {
-            bytes.assign(text);
-            return true;
-        }
-        const auto byte = single_byte_for(*character);
+        const auto byte = single_byte_for(*next_utf8(text, at));
         if (!byte) {
             bytes.clear();
             return false;

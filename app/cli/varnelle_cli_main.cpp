@@ -1,11 +1,11 @@
 // varnelle-cli: the file commands for scripts and terminals.
 #include "app/cli/interrupt.h"
 #include "app/cli/run_cli.h"
+#include "app/cli/standard_streams.h"
 #ifdef _WIN32
 #include "app/cli/windows_console.h"
 #endif
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,7 @@ int main(int argc, char** argv)
 #else
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
-    const int status = varnelle::run_cli(args);
-    std::cout.flush();
+    const int status = varnelle::status_after_flushing(varnelle::run_cli(args));
     if (const int signal_number = varnelle::interrupt_signal(); signal_number != 0) {
         varnelle::end_by_signal(signal_number);
     }

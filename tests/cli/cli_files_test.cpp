@@ -4,9 +4,11 @@
 #include "tests/cli/tool_process.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -65,6 +67,66 @@ TEST_F(cli_files, goes_on_after_a_file_that_fails_and_ends_with_status_1)
     EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
     EXPECT_EQ(folder.names(),
               (std::vector<std::string>{"a.enc", "a.txt", "b.enc", "b.txt", "password"}));
+}
+
+// Two names with the same first part make one output name: the second file
+// is refused rather than replacing what the first has just stored.
+TEST_F(cli_files, never_replaces_an_output_it_stored_earlier_in_the_run)
+{
+    const std::string first = folder.write("report.2023.txt", "figures of 2023\n");
+    const std::string second = folder.write("report.2024.txt", "figures of 2024\n");
+    const std::string other = folder.write("other.txt", "other\n");
+    folder.write("report.enc", "an output from before the run");
+    const std::string output = folder.path("report.enc");
+
+    const tool_result run = run_tool({"encrypt", "--password-file", password_file, first, second, other});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, encrypted_message(first, output) + encrypted_message(other, folder.path("other.enc")));
+    EXPECT_EQ(run.err, "varnelle-cli: The File " + second + " cannot be stored as " + output + ": " +
+                           first + " was stored there earlier in this run. Nothing was changed.\n");
+
+    const tool_result back = run_tool({"decrypt", "--password-file", password_file, output});
+    EXPECT_EQ(back.exit_status, 0) << back.err;
+    EXPECT_EQ(folder.read("report.dec"), "figures of 2023\r\n") << "the first file's output stays";
+
+    // A new run replaces it, as any output from before a run.
+    const tool_result again = run_tool({"encrypt", "--password-file", password_file, second});
+    EXPECT_EQ(again.exit_status, 0) << again.err;
+    EXPECT_EQ(run_tool({"decrypt", "--password-file", password_file, output}).exit_status, 0);
+    EXPECT_EQ(folder.read("report.dec"), "figures of 2024\r\n");
+}
+
+// A line end or an escape sequence in a name would split the message or
+// drive the terminal: both are shown escaped.
+TEST_F(cli_files, control_characters_in_names_are_shown_escaped)
+{
+    const std::string notes = folder.write("two\nlines.txt", "text\n");
+    const tool_result done = run_tool({"encrypt", "--password-file", password_file, notes});
+    EXPECT_EQ(done.exit_status, 0) << done.err;
+    EXPECT_EQ(done.out, "The File " + folder.path("two\\nlines.txt") + " is Encrypted and Stored as " +
+                            folder.path("two\\nlines.enc") + "\n");
+    EXPECT_TRUE(folder.holds("two\nlines.enc"));
+
+    const tool_result missing = run_tool({"encrypt", "--password-file", password_file,
+                                          folder.path("\x1b[31mred\t.txt")});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.err, "varnelle-cli: The File " + folder.path("\\x1b[31mred\\t.txt") +
+                               " cannot be opened: No such file or directory\n");
+}
+
+// Messages that cannot be written leave the user uninformed: not a success.
+TEST_F(cli_files, a_full_standard_output_ends_with_status_1)
+{
+    const std::string notes = folder.write("notes.txt", "text\n");
+    const std::string command = std::string("'") + VARNELLE_CLI + "' encrypt --password-file '" +
+                                password_file + "' '" + notes + "' >/dev/full 2>'" +
+                                folder.path("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(folder.read("err").starts_with("varnelle-cli: standard output cannot be written"))
+        << folder.read("err");
+    EXPECT_TRUE(folder.holds("notes.enc")) << "the file itself was done";
 }
 
 TEST_F(cli_files, output_option_names_the_output)

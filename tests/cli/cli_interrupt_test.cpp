@@ -1,11 +1,15 @@
-// SIGINT and SIGTERM in the middle of a file: the command unwinds, the
-// tool ends by the signal, and the folder holds what it held before: no
-// partial output, no temporary file, an old output untouched.
+// Every signal that ends a process by default, in the middle of a file
+// (SIGINT, SIGTERM, the terminal closing, a closed pipe, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM): the command unwinds, the tool ends by the signal, and
+// the folder holds what it held before: no partial output, no temporary
+// file, an old output untouched.
 #include "tests/cli/scratch_folder.h"
 #include "tests/cli/tool_process.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -79,6 +83,9 @@ TEST_P(cli_interrupt, mid_file_leaves_no_partial_output_and_no_temporary_file)
     folder.write("big.enc", "an older output that must survive\r\n");
     const auto before = folder.names();
 
+    // SIGQUIT ends with a core dump; none is wanted here.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
     write_watch watch(folder.path(""));
     running_tool tool({"encrypt", "--password-file", password, input});
     ASSERT_TRUE(watch.wait_for_a_write_other_than("big.txt"));
@@ -92,9 +99,11 @@ TEST_P(cli_interrupt, mid_file_leaves_no_partial_output_and_no_temporary_file)
     EXPECT_EQ(folder.read("big.enc"), "an older output that must survive\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(signals, cli_interrupt, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(signals, cli_interrupt,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                             return std::string("SIG") + ::sigabbrev_np(info.param);
                          });
 
 // Interrupted while it waits for the password, the tool ends at once and

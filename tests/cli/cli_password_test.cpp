@@ -56,6 +56,20 @@ TEST_F(cli_password, characters_beyond_ascii_are_their_windows_1252_bytes)
     EXPECT_EQ(encrypt_with_file("\xE2\x82\xAC" "1234567"), encrypt_with_file("\x80" "1234567"));  // euro sign
 }
 
+// A line that is not UTF-8 as a whole is its bytes, however it begins: here
+// with a character (l with stroke) that has no Windows-1252 byte.
+TEST_F(cli_password, a_line_that_is_not_utf8_is_taken_byte_for_byte)
+{
+    const std::string raw = "\xC5\x82\xFF" "abcde";
+    const std::string expected = encrypt_with_file(raw + "\n");
+    EXPECT_EQ(encrypt_with_stdin(raw + "\n"), expected);
+    EXPECT_NE(encrypt_with_file("\xC5\x82\xFF" "abcdX\n"), expected);
+    const tool_result back = run_tool({"decrypt", "-q", "--password-file", folder.write("password", raw),
+                                       folder.write("again.enc", expected)});
+    EXPECT_EQ(back.exit_status, 0) << back.err;
+    EXPECT_EQ(folder.read("again.dec"), "a line of text\r\nand another\r\n");
+}
+
 struct refused_case {
     std::string name;
     std::string line;

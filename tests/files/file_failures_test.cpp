@@ -86,7 +86,7 @@ TEST_F(file_failures, a_folder_chosen_as_the_input)
 {
     fs::create_directory(folder / "notes.d");
     services.chosen_files = {folder / "notes.d"};
-    expect_failure(decrypt_a_file(workspace, services), folder / "notes.d", "Is a directory");
+    expect_failure(decrypt_a_file(workspace, services), folder / "notes.d", "it is not a regular file");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.d"});
 }
 
@@ -198,14 +198,9 @@ TEST_F(file_failures, the_output_is_private_and_apart_until_complete)
     write_bytes(folder / "notes.txt", "text\r\n");
     watching_services watching;
     watching.chosen_files = {folder / "notes.txt"};
-    watching.on_first_yield = [&] {
-        const std::vector<std::string> names = folder.names();
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_EQ(names[1], "notes.txt");
-        EXPECT_EQ(names[0].rfind(".notes.enc.", 0), 0u) << names[0];
-        EXPECT_EQ(fs::status(folder / names[0]).permissions(),
-                  fs::perms::owner_read | fs::perms::owner_write);
-    };
+    // Unnamed until complete (its permissions from the first byte on:
+    // tests/reliability/permissions_test.cpp).
+    watching.on_first_yield = [&] { EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"}); };
     EXPECT_EQ(encrypt_a_file(workspace, watching).status, outcome::completed);
     EXPECT_EQ(watching.yields, 1u);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));

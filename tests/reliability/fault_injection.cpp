@@ -1,9 +1,11 @@
 #include "tests/reliability/fault_injection.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <optional>
 
 namespace varnelle::testing {
@@ -81,6 +83,18 @@ int flush(int fd, int (*next)(int))
     return next(fd);
 }
 
+// An open of an unnamed file in `folder`, refused while such a fault is armed.
+bool refuses_unnamed(const char* folder, int flags)
+{
+    if (!armed || armed->fault.on != io_fault::call::open_unnamed || (flags & O_TMPFILE) != O_TMPFILE ||
+        std::string(folder).find(armed->fault.path_part) == std::string::npos) {
+        return false;
+    }
+    armed->fired = true;
+    errno = armed->fault.error;
+    return true;
+}
+
 }  // namespace
 
 injected_fault::injected_fault(io_fault fault) { armed = armed_fault{std::move(fault)}; }
@@ -119,4 +133,42 @@ extern "C" int fdatasync(int fd)
 {
     static auto* const next = varnelle::testing::next_definition<int(int)>("fdatasync");
     return varnelle::testing::flush(fd, next);
+}
+
+namespace {
+
+// open and open64 take a mode only when they create a file.
+template <class Next>
+int open_through(const char* name, int flags, va_list mode_argument, Next next)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        mode = static_cast<mode_t>(va_arg(mode_argument, unsigned int));
+    }
+    if (varnelle::testing::refuses_unnamed(name, flags)) {
+        return -1;
+    }
+    return next(name, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int open(const char* name, int flags, ...)
+{
+    static auto* const next = varnelle::testing::next_definition<int(const char*, int, ...)>("open");
+    va_list mode;
+    va_start(mode, flags);
+    const int fd = open_through(name, flags, mode, next);
+    va_end(mode);
+    return fd;
+}
+
+extern "C" int open64(const char* name, int flags, ...)
+{
+    static auto* const next = varnelle::testing::next_definition<int(const char*, int, ...)>("open64");
+    va_list mode;
+    va_start(mode, flags);
+    const int fd = open_through(name, flags, mode, next);
+    va_end(mode);
+    return fd;
 }

@@ -319,13 +319,47 @@ TEST_F(faults, an_input_removed_while_it_is_read_is_still_done_whole)
     EXPECT_EQ(read_bytes(folder / "notes.dec"), notes);
 }
 
+// A file system without unnamed files: the output is written under a hidden,
+// private name beside it, which goes however the command ends.
+TEST_F(faults, without_unnamed_files_a_hidden_temporary_file_is_used_and_removed)
+{
+    write_bytes(folder / "notes.txt", text);
+    write_bytes(folder / "notes.enc", old_output);
+    const injected_fault no_unnamed_files(failing(io_fault::call::open_unnamed, folder.path().string(), 0,
+                                                  EOPNOTSUPP));
+    std::vector<std::string> while_written;
+    fs::perms hidden_permissions{};
+    removing_services stopping;
+    stopping.chosen_files = {folder / "notes.txt"};
+    stopping.on_first_yield = [&] {
+        while_written = folder.names();
+        hidden_permissions = fs::status(folder / while_written.front()).permissions();
+        throw command_interrupted{};
+    };
+    EXPECT_THROW(encrypt_a_file(workspace, stopping), command_interrupted);
+    EXPECT_TRUE(no_unnamed_files.fired());
+    ASSERT_EQ(while_written.size(), 3u);
+    EXPECT_EQ(while_written[0].rfind(".notes.enc.varnelle-", 0), 0u) << while_written[0];
+    EXPECT_EQ(hidden_permissions, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder / while_written[0]).type(), fs::file_type::not_found);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+    EXPECT_EQ(read_bytes(folder / "notes.enc"), old_output);
+
+    EXPECT_EQ(run(way::encrypt, folder / "notes.txt").status, outcome::completed);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+    EXPECT_EQ(run(way::decrypt, folder / "notes.enc").status, outcome::completed);
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), text_back);
+}
+
 // varnelle-cli meets a missing file, a folder and a failing disk among its
 // files: each is reported, the others are done, and the status is 1.
 TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
 {
     write_bytes(folder / "password", "fixture1\n");
-    write_bytes(folder / "faulty.txt", text);
-    write_bytes(folder / "faulty.enc", old_output);
+    // In a folder of its own: an unnamed temporary file is known by its folder.
+    fs::create_directory(folder / "faulty");
+    write_bytes(folder / "faulty/notes.txt", text);
+    write_bytes(folder / "faulty/notes.enc", old_output);
     write_bytes(folder / "good.txt", text);
     fs::create_directory(folder / "folder.txt");
 
@@ -333,9 +367,9 @@ TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
     ::testing::internal::CaptureStderr();
     int status = -1;
     {
-        const injected_fault fault(failing(io_fault::call::write, "faulty.enc", 0, ENOSPC));
+        const injected_fault fault(failing(io_fault::call::write, folder / "faulty/", 0, ENOSPC));
         status = run_cli({"encrypt", "--password-file", folder / "password", folder / "missing.txt",
-                          folder / "folder.txt", folder / "faulty.txt", folder / "good.txt"});
+                          folder / "folder.txt", folder / "faulty/notes.txt", folder / "good.txt"});
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -344,14 +378,20 @@ TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
     EXPECT_EQ(err, "varnelle-cli: The File " + (folder / "missing.txt") +
                        " cannot be opened: No such file or directory\n"
                        "varnelle-cli: The File " + (folder / "folder.txt") +
-                       " cannot be opened: Is a directory\n"
-                       "varnelle-cli: The File " + (folder / "faulty.enc") +
+                       " cannot be opened: it is not a regular file\n"
+                       "varnelle-cli: The File " + (folder / "faulty/notes.enc") +
                        " cannot be written: No space left on device\n");
     EXPECT_EQ(out, "The File " + (folder / "good.txt") + " is Encrypted and Stored as " +
                        (folder / "good.enc") + "\n");
-    EXPECT_EQ(read_bytes(folder / "faulty.enc"), old_output);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"faulty.enc", "faulty.txt", "folder.txt",
-                                                        "good.enc", "good.txt", "password"}));
+    EXPECT_EQ(read_bytes(folder / "faulty/notes.enc"), old_output);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"faulty", "folder.txt", "good.enc", "good.txt",
+                                                        "password"}));
+    std::vector<std::string> in_faulty;
+    for (const auto& entry : fs::directory_iterator(folder / "faulty")) {
+        in_faulty.push_back(entry.path().filename().string());
+    }
+    std::sort(in_faulty.begin(), in_faulty.end());
+    EXPECT_EQ(in_faulty, (std::vector<std::string>{"notes.enc", "notes.txt"}));
 
     EXPECT_EQ(run(way::decrypt, folder / "good.enc").status, outcome::completed);
     EXPECT_EQ(read_bytes(folder / "good.dec"), text_back);

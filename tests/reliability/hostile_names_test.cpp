@@ -133,14 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot be written: File name too long"},
         name_case{"path_near_the_limit", deep_path(PATH_MAX - 40, "notes.txt"), {}, 0,
                   deep_path(PATH_MAX - 40, "notes.enc"), ""},
-        name_case{"path_at_the_limit", deep_path(PATH_MAX - 1, "notes.txt"), {}, 1, "",
-                  "cannot be written: File name too long"},
+        // Its output takes its name at once, with no longer temporary name.
+        name_case{"path_at_the_limit", deep_path(PATH_MAX - 1, "notes.txt"), {}, 0,
+                  deep_path(PATH_MAX - 1, "notes.enc"), ""},
         name_case{"output_a_link_to_the_input", "notes.txt", {}, 1, "", "that is the file itself",
                   [](const fs::path& work) {
                       write_bytes(work / "notes.txt", text);
                       fs::create_symlink("notes.txt", work / "notes.enc");
                   }},
-        name_case{"input_a_link_to_a_folder", "folder.txt", {}, 1, "", "cannot be opened: Is a directory",
+        name_case{"input_a_link_to_a_folder", "folder.txt", {}, 1, "", "cannot be opened: it is not a regular file",
                   [](const fs::path& work) {
                       fs::create_directory(work / "folder");
                       fs::create_directory_symlink("folder", work / "folder.txt");
@@ -151,18 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                       write_bytes(work / "elsewhere" / "notes.txt", text);
                       fs::create_symlink("elsewhere/notes.txt", work / "link.txt");
                   }},
+        // An output that is a link to a file is written through it: see
+        // protected_outputs_test.cpp.
         name_case{"output_a_link_to_a_folder", "notes.txt", {}, 1, "", "cannot be written: Is a directory",
                   [](const fs::path& work) {
                       write_bytes(work / "notes.txt", text);
                       fs::create_directory(work / "folder");
                       fs::create_directory_symlink("folder", work / "notes.enc");
-                  }},
-        // The link is replaced; what it pointed to is not written through it.
-        name_case{"output_a_link_to_another_file", "notes.txt", {}, 0, "notes.enc", "",
-                  [](const fs::path& work) {
-                      write_bytes(work / "notes.txt", text);
-                      write_bytes(work / "kept.bin", "kept as it is");
-                      fs::create_symlink("kept.bin", work / "notes.enc");
                   }}),
     [](const ::testing::TestParamInfo<name_case>& info) { return info.param.label; });
 

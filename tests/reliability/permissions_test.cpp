@@ -1,5 +1,6 @@
-// An output is never open to more people than its input, whatever the
-// umask and whatever an older output allowed; and its bytes go to a file
+// An output is never open to more people than its input, never writable by
+// anyone but its owner, whatever the umask and whatever an older output
+// allowed; and its bytes go to a file
 // that only its owner can open from before the first byte is written.
 #include "files/file_commands.h"
 #include "tests/files/scripted_services.h"
@@ -50,6 +51,7 @@ void PrintTo(const permission_case& c, std::ostream* os)
 void expect_no_wider(mode_t output, mode_t input)
 {
     EXPECT_EQ(output & 0077 & ~input, 0u) << std::oct << output << ": open to more people than the input";
+    EXPECT_EQ(output & 0022, 0u) << std::oct << output << ": writable by others than its owner";
     EXPECT_EQ(output & 0600, 0600u) << std::oct << output << ": its owner can read and write it";
     EXPECT_EQ(output & 07111, 0u) << std::oct << output << ": nothing to run, no special bits";
 }
@@ -74,7 +76,7 @@ TEST_P(output_permissions, are_never_wider_than_the_input)
     // The temporary file, at each write to it: private from the first byte on.
     std::vector<mode_t> while_written;
     {
-        const injected_fault watch(watching(io_fault::call::write, ".notes.enc.", [&](int fd) {
+        const injected_fault watch(watching(io_fault::call::write, folder.path().string(), [&](int fd) {
             struct stat info {};
             ::fstat(fd, &info);
             while_written.push_back(info.st_mode & 07777);

@@ -374,6 +374,41 @@ private slots:
         QCOMPARE(services->default_extension(), std::string("*.enc"));  // as a decrypt command does
     }
 
+    void files_dropped_together_never_replace_each_others_output()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("report.2023.txt"), "figures of 2023\r\n");
+        write_all(path("report.2024.txt"), "figures of 2024\r\n");
+        write_all(path("other.txt"), "other\r\n");
+        script.messages_to_confirm = 3;
+
+        QVERIFY(drop({path("report.2023.txt"), path("report.2024.txt"), path("other.txt")}));
+        QTRY_COMPARE(script.messages.size(), std::size_t{3});
+        QCOMPARE(script.messages[0], encrypted_message(path("report.2023.txt"), path("report.enc")));
+        QCOMPARE(script.messages[1], "The File " + path("report.2024.txt").toStdString() +
+                                         " cannot be stored as " + path("report.enc").toStdString() +
+                                         ": " + path("report.2023.txt").toStdString() +
+                                         " was stored there earlier in this run. Nothing was changed.");
+        QCOMPARE(script.messages[2], encrypted_message(path("other.txt"), path("other.enc")));
+
+        // The output is the first file's.
+        script.messages_to_confirm = 1;
+        QVERIFY(drop({path("report.enc")}));
+        QTRY_COMPARE(script.messages.size(), std::size_t{4});
+        QCOMPARE(read_all(path("report.dec")), QByteArray("figures of 2023\r\n"));
+    }
+
+    void a_line_end_in_a_name_is_shown_escaped()
+    {
+        window->workspace.password = "abcdefgh";
+        write_all(path("two\nlines.txt"), "text\r\n");
+        script.messages_to_confirm = 1;
+        QVERIFY(drop({path("two\nlines.txt")}));
+        QTRY_COMPARE(script.messages.size(), std::size_t{1});
+        QCOMPARE(script.messages[0], encrypted_message(path("two\\nlines.txt"), path("two\\nlines.enc")));
+        QVERIFY(QFile::exists(path("two\nlines.enc")));
+    }
+
     void a_drop_during_a_command_is_ignored()
     {
         window->workspace.password = "abcdefgh";

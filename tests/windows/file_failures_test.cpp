@@ -29,7 +29,7 @@ TEST(WindowsFailures, FilesThatCannotBeUsedAreNamedWithTheReason)
     };
     const failing cases[] = {
         {"missing.txt", "missing.txt", "cannot be opened", ""},
-        {"notes.d", "notes.d", "cannot be opened", "it is a folder"},
+        {"notes.d", "notes.d", "cannot be opened", "it is not a regular file"},
         {"locked.txt", "locked.txt", "cannot be opened", ""},
         {"report.txt", "report.enc", "cannot be written", ""},
     };

@@ -1,6 +1,7 @@
-// Replacing an existing output on Windows: in one step over a read-only
-// file, and not at all, with a message saying why, while another program
-// holds the file open.
+// Replacing an existing output on Windows: in one step over a plain file;
+// not at all, with a message saying why, over a read-only file or while
+// another program holds the file open.
+#include "files/platform_files.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,12 @@ namespace {
 
 constexpr const char* password = "Replace!";
 
-class ReplaceOutput : public ::testing::TestWithParam<DWORD> {
+class ReplaceOutput : public ::testing::Test {
 protected:
     void SetUp() override
     {
         write_bytes(folder.path() / "notes.txt", "new figures\r\n");
         write_bytes(output(), "the old output\r\n");
-        ASSERT_TRUE(SetFileAttributesW(output().c_str(), GetParam()));
     }
     void TearDown() override { SetFileAttributesW(output().c_str(), FILE_ATTRIBUTE_NORMAL); }
 
@@ -26,7 +26,7 @@ protected:
     command_fixture run{password};
 };
 
-TEST_P(ReplaceOutput, ExistingOutputIsReplaced)
+TEST_F(ReplaceOutput, ExistingOutputIsReplaced)
 {
     const command_result result = run.encrypt(folder / "notes.txt");
 
@@ -38,7 +38,7 @@ TEST_P(ReplaceOutput, ExistingOutputIsReplaced)
     EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
 }
 
-TEST_P(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
+TEST_F(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
 {
     // An editor that keeps the file open and does not let it be deleted.
     const HANDLE editor = CreateFileW(output().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -63,11 +63,43 @@ TEST_P(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
     EXPECT_EQ(read_bytes(output()), expected_cipher_file(password, {"new figures"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsReplace, ReplaceOutput,
-                         ::testing::Values(FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY),
-                         [](const ::testing::TestParamInfo<DWORD>& info) {
-                             return info.param == FILE_ATTRIBUTE_READONLY ? "ReadOnly" : "Plain";
-                         });
+// Marked read-only, it is the user's to unmark: nothing is changed.
+TEST_F(ReplaceOutput, ReadOnlyOutputIsRefused)
+{
+    ASSERT_TRUE(SetFileAttributesW(output().c_str(), FILE_ATTRIBUTE_READONLY));
+    const command_result refused = run.encrypt(folder / "notes.txt");
+
+    EXPECT_EQ(refused.status, command_result::outcome::failed);
+    EXPECT_EQ(run.services.failures,
+              std::vector<std::string>{"The File " + refused.output_path +
+                                       " is read-only; nothing was changed"});
+    EXPECT_EQ(read_bytes(output()), "the old output\r\n");
+    EXPECT_NE(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+}
+
+// A process that is killed has its handles closed by the system: a
+// temporary file not yet kept goes with them, and one kept takes its name.
+TEST(TemporaryOutput, GoesWithItsHandleUntilItIsKept)
+{
+    temp_folder folder;
+    const std::string output = (folder.path() / "notes.enc").string();
+    const unsigned char bytes[] = "cipher bytes\r\n";
+
+    platform::temporary_file dropped = platform::create_temporary_beside(output);
+    EXPECT_TRUE(dropped.vanishes_when_closed);
+    platform::write_all(dropped.file, bytes, sizeof bytes - 1, output);
+    EXPECT_EQ(utf8_names(folder.path()).size(), 1u);
+    CloseHandle(dropped.file.release());
+    EXPECT_TRUE(utf8_names(folder.path()).empty()) << "the unfinished file is left";
+
+    platform::temporary_file kept = platform::create_temporary_beside(output);
+    platform::write_all(kept.file, bytes, sizeof bytes - 1, output);
+    platform::sync_all(kept.file, output);
+    platform::replace_file(kept, output);
+    EXPECT_EQ(utf8_names(folder.path()), std::vector<std::string>{"notes.enc"});
+    EXPECT_EQ(read_bytes(folder.path() / "notes.enc"), "cipher bytes\r\n");
+}
 
 }  // namespace
 }  // namespace varnelle::testing

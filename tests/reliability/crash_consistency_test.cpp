@@ -1,0 +1,244 @@
+// varnelle-cli killed outright (SIGKILL, which nothing can catch: the same
+// as a crash) at every point that matters: just before and just after each
+// write, each forcing to disk, each link and each rename it makes. Each
+// time the output is byte for byte the old one or the complete new one, and
+// no other file is left in the folder. The tool runs under ptrace, which
+// stops it at each system call, so nothing in it knows about the test.
+#include "tests/files/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace varnelle::testing;
+
+// The calls whose every side a kill lands on.
+bool is_kill_point(long call)
+{
+    switch (call) {
+    case SYS_write:
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_linkat:
+#ifdef SYS_rename
+    case SYS_rename:
+#endif
+    case SYS_renameat:
+    case SYS_renameat2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* name_of(long call)
+{
+    switch (call) {
+    case SYS_write: return "write";
+    case SYS_fsync: return "fsync";
+    case SYS_fdatasync: return "fdatasync";
+    case SYS_linkat: return "linkat";
+    default: return "rename";
+    }
+}
+
+struct traced_run {
+    std::vector<std::string> points;  // "before write", "after linkat", ...
+    bool killed = false;
+    int exit_status = -1;
+};
+
+// Runs varnelle-cli with `args` in `folder`, stopped at each system call;
+// killed with SIGKILL at kill point number `kill_at` (from 0), or run to
+// its end when there are not that many.
+traced_run run_traced(const std::vector<std::string>& args, const std::string& folder,
+                      std::size_t kill_at)
+{
+    traced_run run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::chdir(folder.c_str());
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        // The leak checker stops the world through ptrace, which a traced
+        // process cannot.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv{const_cast<char*>(VARNELLE_CLI)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            ::_exit(126);  // not traceable here: stopping would wait for ever
+        }
+        ::raise(SIGSTOP);
+        ::execv(VARNELLE_CLI, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!WIFSTOPPED(status)) {
+        return run;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+    long call = -1;
+    int pass_on = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on)));
+        pass_on = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return run;
+        }
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            // A signal of its own goes on to it; the stop at exec does not.
+            pass_on = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info);
+        const bool entering = info.op == PTRACE_SYSCALL_INFO_ENTRY;
+        if (entering) {
+            call = static_cast<long>(info.entry.nr);
+        }
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY && info.op != PTRACE_SYSCALL_INFO_EXIT) {
+            continue;
+        }
+        if (!is_kill_point(call)) {
+            continue;
+        }
+        run.points.push_back(std::string(entering ? "before " : "after ") + name_of(call));
+        if (run.points.size() == kill_at + 1) {
+            ::kill(pid, SIGKILL);
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+            run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            return run;
+        }
+    }
+}
+
+// Text of a few MiB: several full writes of the output buffer.
+std::string notes_text()
+{
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20) + 12345; ++i) {
+        text += "line " + std::to_string(i) + " of the notes, which a crash must not cost\r\n";
+    }
+    return text;
+}
+
+struct scenario {
+    const char* name;
+    std::optional<std::string> old_output;  // nullopt: no output before
+};
+
+void PrintTo(const scenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class crash_consistency : public ::testing::TestWithParam<scenario> {};
+
+TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_and_nothing_else)
+{
+#ifndef PTRACE_GET_SYSCALL_INFO
+    GTEST_SKIP() << "no PTRACE_GET_SYSCALL_INFO here";
+#endif
+    temp_folder folder;
+    write_bytes(folder / "notes.txt", notes_text());
+    write_bytes(folder / "password", "fixture1\n");
+    const std::vector<std::string> args{"encrypt", "--password-file", folder / "password", "notes.txt"};
+    const auto set_up = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(folder / "notes.enc", ignored);
+        if (GetParam().old_output) {
+            write_bytes(folder / "notes.enc", *GetParam().old_output);
+        }
+    };
+
+    // Run to the end: the complete output, and every kill point on the way.
+    set_up();
+    const traced_run whole = run_traced(args, folder.path().string(), SIZE_MAX);
+    if (whole.exit_status != 0 && whole.points.empty()) {
+        GTEST_SKIP() << "this system does not let a test trace its child";
+    }
+    ASSERT_EQ(whole.exit_status, 0);
+    const std::string complete = read_bytes(folder / "notes.enc");
+    ASSERT_GT(complete.size(), 3u << 20);
+    ASSERT_GE(whole.points.size(), 10u) << ::testing::PrintToString(whole.points);
+
+    std::size_t old_kept = 0;
+    std::size_t new_in_place = 0;
+    std::size_t new_under_hidden_name = 0;
+    for (std::size_t k = 0; k < whole.points.size(); ++k) {
+        SCOPED_TRACE("killed " + whole.points[k] + " (point " + std::to_string(k) + ")");
+        set_up();
+        const traced_run run = run_traced(args, folder.path().string(), k);
+        ASSERT_TRUE(run.killed);
+
+        std::vector<std::string> extra;
+        for (const std::string& name : folder.names()) {
+            if (name != "notes.txt" && name != "password" && name != "notes.enc") {
+                extra.push_back(name);
+            }
+        }
+        const bool output_there = std::filesystem::exists(folder / "notes.enc");
+        const std::string output = output_there ? read_bytes(folder / "notes.enc") : std::string();
+        const bool as_before = GetParam().old_output ? output_there && output == *GetParam().old_output
+                                                     : !output_there;
+        if (as_before) {
+            ++old_kept;
+        } else if (output_there && output == complete) {
+            ++new_in_place;
+        } else {
+            ADD_FAILURE() << (output_there ? "a partial output" : "the output is gone");
+        }
+        if (!extra.empty()) {
+            // Between its link and the rename over the old output, the
+            // complete file has a hidden name for one system call's time.
+            ASSERT_EQ(extra.size(), 1u) << ::testing::PrintToString(extra);
+            EXPECT_EQ(extra[0].rfind(".notes.enc.varnelle-", 0), 0u) << extra[0];
+            EXPECT_EQ(read_bytes(folder / extra[0]), complete);
+            EXPECT_TRUE(whole.points[k] == "after linkat" || whole.points[k] == "before rename")
+                << "a file left at " << whole.points[k];
+            std::filesystem::remove(folder / extra[0]);
+            ++new_under_hidden_name;
+        }
+    }
+    EXPECT_GT(old_kept, 0u);
+    EXPECT_GT(new_in_place, 0u);
+    ::testing::Test::RecordProperty("kill_points", static_cast<int>(whole.points.size()));
+    std::string points;
+    for (const std::string& point : whole.points) {
+        points += (points.empty() ? "" : ", ") + point;
+    }
+    std::printf("%s: %zu kill points (%s): as before %zu, the new output in place %zu; the complete "
+                "new output left under its hidden name at %zu\n",
+                GetParam().name, whole.points.size(), points.c_str(), old_kept, new_in_place,
+                new_under_hidden_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    outputs, crash_consistency,
+    ::testing::Values(scenario{"over_an_existing_output", std::string("an older output, which must survive")},
+                      scenario{"with_no_output_before", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
