@@ -201,7 +201,6 @@ void cipher_line_reader::take_pairs(bool all)
         }
         const bool last = exhausted_ && later == 0 && pair + 2 == end_;
         lattice_.on_pair(pair, pairs_.data() + i + 1, later, last);
-        take_decided();  // learnt before the next pair is weighed
     }
     first_pair_ = i;
     if (first_pair_ == pairs_.size()) {
@@ -247,6 +246,7 @@ void cipher_line_reader::take_decided()
 
 void cipher_line_reader::bring_model_up_to_date()
 {
+    take_decided();  // the lines decided so far are learnt first
     learn_gathered();
     // The model follows the counts once they have grown by a part.
     constexpr std::uint64_t grown_by = 8;

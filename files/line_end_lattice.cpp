@@ -69,19 +69,28 @@ void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
 {
     const std::uint64_t next = pair + 2;
     if (open_count_ == 1 && !last) {
-        const std::size_t k = best_open();
-        reading& only = readings_[k];
+        if (!readings_[only_].open) {
+            only_ = best_open();
+        }
+        reading& only = readings_[only_];
         if ((pair - only.line_start) % group == 0 && confirmed_quickly(pair, later, later_count)) {
             // (The general case below gives the same, at more cost.)
             // A line end beyond doubt, and nothing else open: decided at once.
             emit({pair, next, root_, false}, only.line_start);
             nodes_[root_].next_start = next;
             only.open = false;
-            readings_[alignment_of(next)] = {true, 0.0, next, root_};
+            only_ = alignment_of(next);
+            readings_[only_] = {true, 0.0, next, root_};
             return;
         }
     }
+    weigh_pair(pair, later, later_count, last);
+}
 
+void line_end_lattice::weigh_pair(std::uint64_t pair, const std::uint64_t* later,
+                                  std::size_t later_count, bool last)
+{
+    const std::uint64_t next = pair + 2;
     // Every reading that ends a line here goes on in the same alignment,
     // and so does the one already in it that reads the pair as data: the
     // best of them is kept.

@@ -135,6 +135,10 @@ private:
         std::uint64_t from;    // where they part, on a block boundary
     };
 
+    // A pair where more than one reading is open, or the line end is not
+    // confirmed at once.
+    void weigh_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
+                    bool last);
     bool confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
                            std::size_t later_count) const;
     std::uint32_t add_node(std::uint64_t at, std::uint64_t next_start, std::uint32_t parent,
@@ -157,6 +161,7 @@ private:
     weights weights_;
     std::array<reading, 8> readings_;  // by line start modulo 8
     std::size_t open_count_ = 0;
+    std::size_t only_ = 0;  // the open reading, when only one is
     std::vector<node> nodes_;
     std::uint32_t root_ = 0;  // decided: every open reading goes through it
     std::vector<decided_cut> decided_;
