@@ -1,8 +1,9 @@
 // How often the wrong-password warning is right: every file named (or found
 // under a folder named) on the command line is encrypted, then decrypted
-// under its own password (a warning there is a false alarm) and under three
-// wrong ones (a warning there is a hit), through the file commands
-// themselves. Prints the counts by the number of lines of the file, and
+// under its own password (a warning there is a false alarm), under three
+// wrong ones and under three one-character typos of it (a warning there is
+// a hit), through the file commands themselves. A typo that changes only
+// the lowest bit of a character is no typo: the key leaves that bit out. Prints the counts by the number of lines of the file, and
 // every file whose right-password round trip did not give back its lines
 // exactly (each ended by CR LF, trailing blanks removed).
 //
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace varnelle;
 
+constexpr unsigned typos_per_file = 3;
+
 class quiet_services final : public dialog_services {
 public:
     std::string path;
@@ -41,7 +44,14 @@ struct bucket {
     std::uint64_t false_alarms = 0;
     std::uint64_t wrong_tries = 0;
     std::uint64_t hits = 0;
+    std::uint64_t typo_tries = 0;
+    std::uint64_t typo_hits = 0;
 };
+
+double percent(std::uint64_t part, std::uint64_t whole)
+{
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
 
 std::uint64_t count_lines(const fs::path& path)
 {
@@ -57,13 +67,37 @@ std::uint64_t count_lines(const fs::path& path)
 
 void print_row(const bucket& b)
 {
-    std::printf("%-15s %7llu %8llu %5.2f%% %8llu/%-6llu %5.1f%%\n", b.name,
+    std::printf("%-15s %7llu %8llu %5.2f%% %8llu/%-6llu %5.1f%% %8llu/%-6llu %5.1f%%\n", b.name,
                 static_cast<unsigned long long>(b.files),
-                static_cast<unsigned long long>(b.false_alarms),
-                b.files ? 100.0 * static_cast<double>(b.false_alarms) / static_cast<double>(b.files) : 0.0,
+                static_cast<unsigned long long>(b.false_alarms), percent(b.false_alarms, b.files),
                 static_cast<unsigned long long>(b.hits),
-                static_cast<unsigned long long>(b.wrong_tries),
-                b.wrong_tries ? 100.0 * static_cast<double>(b.hits) / static_cast<double>(b.wrong_tries) : 0.0);
+                static_cast<unsigned long long>(b.wrong_tries), percent(b.hits, b.wrong_tries),
+                static_cast<unsigned long long>(b.typo_hits),
+                static_cast<unsigned long long>(b.typo_tries), percent(b.typo_hits, b.typo_tries));
+}
+
+// One character of `password` changed, at `at`, in more than its lowest bit.
+std::string typo_of(std::string password, std::size_t at, unsigned salt)
+{
+    const char was = password[at];
+    char now = was;
+    while ((now | 1) == (was | 1)) {
+        now = static_cast<char>('a' + (static_cast<unsigned>(now) * 7 + salt++) % 26);
+    }
+    password[at] = now;
+    return password;
+}
+
+// Compressed or other binary files: their own row, apart from real text.
+bool is_binary(const std::string& content)
+{
+    constexpr double most_control = 0.05;
+    std::size_t control = 0;
+    for (const char c : content) {
+        const auto b = static_cast<unsigned char>(c);
+        control += b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f' ? 1 : 0;
+    }
+    return static_cast<double>(control) > most_control * static_cast<double>(content.size());
 }
 
 std::string read_all(const fs::path& path)
@@ -137,9 +171,11 @@ int main(int argc, char** argv)
                                    {"10-99 lines", 99},
                                    {"100-999 lines", 999},
                                    {"1000+ lines", ~std::uint64_t{0}}}};
+    bucket binary{"binary files", 0};
     const std::array<const char*, 3> wrong = {"wrong pw", "Fixture1", "12345678"};
     std::vector<std::string> alarms;
     std::vector<std::string> not_exact;
+    std::vector<std::string> misses;
 
     cipher_workspace workspace;
     workspace.load_tables();
@@ -153,6 +189,9 @@ int main(int argc, char** argv)
                 break;
             }
         }
+        if (is_binary(read_all(file))) {
+            in = &binary;
+        }
         workspace.password = "fixture1";
         services.path = file.string();
         if (encrypt_a_file(workspace, services, {(work / "file.enc").string()}).status !=
@@ -165,27 +204,51 @@ int main(int argc, char** argv)
             ++in->false_alarms;
             alarms.push_back(file.string());
         }
-        if (read_all(work / "file.dec") != expected_back(read_all(file))) {
+        const std::string expected = expected_back(read_all(file));
+        if (read_all(work / "file.dec") != expected) {
             not_exact.push_back(file.string());
         }
         for (const char* password : wrong) {
             workspace.password = password;
             ++in->wrong_tries;
-            in->hits += decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned;
+            const bool warned = decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned;
+            in->hits += warned;
+            if (!warned) {
+                misses.push_back(file.string() + " (" + password + ")");
+            }
+        }
+        for (unsigned typo = 0; typo < typos_per_file; ++typo) {
+            const std::size_t at = (in->typo_tries + typo) % 8;
+            workspace.password = typo_of("fixture1", at, typo);
+            const bool warned = decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned;
+            // Some key bits are used by no sub-key: a typo there gives the
+            // same key, and the file back.
+            if (read_all(work / "file.dec") == expected) {
+                continue;
+            }
+            ++in->typo_tries;
+            in->typo_hits += warned;
+            if (!warned) {
+                misses.push_back(file.string() + " (typo " + workspace.password + ")");
+            }
         }
     }
     fs::remove_all(work);
 
-    std::printf("%-15s %7s %14s %20s\n", "", "files", "false alarms", "hits (wrong pw)");
-    bucket all{"all", 0};
+    std::printf("%-15s %7s %14s %20s %20s\n", "", "files", "false alarms", "hits (wrong pw)",
+                "hits (typo)");
+    bucket all{"all text", 0};
     for (const bucket& b : buckets) {
         print_row(b);
         all.files += b.files;
         all.false_alarms += b.false_alarms;
         all.hits += b.hits;
         all.wrong_tries += b.wrong_tries;
+        all.typo_hits += b.typo_hits;
+        all.typo_tries += b.typo_tries;
     }
     print_row(all);
+    print_row(binary);
     std::printf("round trips not exact: %zu of %llu\n", not_exact.size(),
                 static_cast<unsigned long long>(all.files));
     for (const std::string& alarm : alarms) {
@@ -193,5 +256,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& file : not_exact) {
         std::printf("not exact: %s\n", file.c_str());
+    }
+    for (const std::string& miss : misses) {
+        std::printf("missed: %s\n", miss.c_str());
     }
 }

@@ -171,10 +171,24 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
     if (!sampling_) {
         return;
     }
-    for (std::size_t at = 0; at + group <= size; at += group) {
-        if (!seen_blocks_.seen_before(bytes + at)) {
-            count_bytes(evidence_.bytes, bytes + at, group);
-            evidence_.byte_total += group;
+    // Groups inside lines (neither first nor last) show whether each place
+    // in a block holds the same kind of text.
+    std::size_t next_end = 0;
+    std::size_t line_start = line_has_groups_ || held_blanks_ > 0 ? std::size_t{1} << 62 : 0;
+    for (std::size_t block = 0; block * group + group <= size; ++block) {
+        while (next_end < line_ends_.size() && line_ends_[next_end] <= block) {
+            line_start = line_ends_[next_end++];
+        }
+        const unsigned char* const at = bytes + block * group;
+        if (seen_blocks_.seen_before(at)) {
+            continue;
+        }
+        count_bytes(evidence_.bytes, at, group);
+        evidence_.byte_total += group;
+        const bool inside = block != line_start &&
+                            (next_end == line_ends_.size() || line_ends_[next_end] != block + 1);
+        if (inside) {
+            evidence_.places.count(at);
         }
     }
 }

@@ -28,7 +28,35 @@ double filling_log_odds(const std::array<std::uint64_t, 9>& trailing_blanks)
     return log_text - log_noise;
 }
 
+// ln B(a, b), the Beta function.
+double log_beta(double a, double b)
+{
+    return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+}
+
+// Log-probability of a sequence with `ones` of `count` bits set, its rate
+// unknown (Jeffreys prior).
+double log_bits(std::uint64_t ones, std::uint64_t count)
+{
+    constexpr double prior = 0.5;
+    return log_beta(prior + static_cast<double>(ones), prior + static_cast<double>(count - ones)) -
+           log_beta(prior, prior);
+}
+
 }  // namespace
+
+double block_places::uneven_high_bit() const
+{
+    double apart = 0;
+    std::uint64_t all_high = 0;
+    std::uint64_t all = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        apart += log_bits(high_bits[place], bytes[place]);
+        all_high += high_bits[place];
+        all += bytes[place];
+    }
+    return apart - log_bits(all_high, all);
+}
 
 double text_evidence::password_log_odds() const
 {
@@ -49,7 +77,10 @@ bool text_evidence::looks_like_noise() const
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.
     constexpr double least_log_odds = 0.0;
-    return password_log_odds() < least_log_odds || (damaged >= 2 && damaged > lines);
+    // Over 4000 real text files the right password never gave more than 0.
+    constexpr double most_uneven = 60.0;
+    return password_log_odds() < least_log_odds || places.uneven_high_bit() > most_uneven ||
+           (damaged >= 2 && damaged > lines);
 }
 
 std::string text_evidence::remarks() const
