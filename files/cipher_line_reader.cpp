@@ -127,13 +127,17 @@ void cipher_line_reader::advance()
         if (got == 0) {
             exhausted_ = true;
         } else {
-            if (end_ == 0) {
+            const bool first = end_ == 0;
+            if (first) {
                 facts_.first_bytes = got;
                 for (std::size_t i = 0; i < got; ++i) {
                     facts_.first_lone_lfs += into[i] == '\n' && (i == 0 || into[i - 1] != '\r');
                 }
             }
             end_ += got;
+            if (first) {
+                learn_first_lines();
+            }
             count_read(got);
         }
     }
@@ -257,8 +261,69 @@ void cipher_line_reader::bring_model_up_to_date()
     }
 }
 
+void cipher_line_reader::learn_first_lines()
+{
+    // The first lines are learnt before any is decided, so that the first
+    // decisions of a file see its text, not only the few bytes they weigh:
+    // the lines whose ends the line ends around them confirm, each pair of
+    // the next few ending a whole line (a chance pair, where the file reads
+    // two ways, breaks that, and the lines near it are left out).
+    constexpr std::uint64_t learnt_first = std::uint64_t{64} << 10;
+    constexpr std::size_t confirming = 4;
+    const std::uint64_t until = std::min<std::uint64_t>(end_, learnt_first);
+    std::vector<std::uint64_t> pairs;
+    for (std::uint64_t i = 0; i + 1 < until; ++i) {
+        const auto* cr = static_cast<const unsigned char*>(
+            std::memchr(at(i), '\r', static_cast<std::size_t>(until - 1 - i)));
+        if (cr == nullptr) {
+            break;
+        }
+        i = static_cast<std::uint64_t>(cr - at(0));
+        if (cr[1] == '\n') {
+            pairs.push_back(i++);
+        }
+    }
+    // ends_whole[k]: pair k ends a whole line begun after pair k - 1.
+    std::uint64_t line_start = 0;
+    std::vector<bool> ends_whole(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        ends_whole[k] = (pairs[k] - line_start) % group == 0;
+        line_start = pairs[k] + 2;
+    }
+    const auto confirmed = [&](std::size_t k) {
+        if (k + confirming >= pairs.size()) {
+            return false;
+        }
+        for (std::size_t j = k; j <= k + confirming; ++j) {
+            if (!ends_whole[j]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    line_start = 0;
+    bool start_confirmed = true;  // the start of the file
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const bool end_confirmed = confirmed(k);
+        if (start_confirmed && end_confirmed) {
+            for (std::uint64_t block = line_start; block < pairs[k]; block += group) {
+                std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
+                if (++learning_count_ == weighing_blocks) {
+                    learn_gathered();
+                }
+            }
+            learnt_until_ = pairs[k] + 2;
+        }
+        start_confirmed = end_confirmed;
+        line_start = pairs[k] + 2;
+    }
+}
+
 void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
 {
+    if (end < learnt_until_) {
+        return;  // learnt with the first lines (or left out there)
+    }
     // The text is learnt from every line decided until this much is known,
     // then from one line in so many: enough to follow a file whose text
     // changes, at a small part of the cost of decrypting it.

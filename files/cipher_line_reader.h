@@ -82,6 +82,7 @@ private:
     void take_pairs(bool all);
     void keep_doubt_within_limits();
     void take_decided();
+    void learn_first_lines();
     void learn_line(std::uint64_t start, std::uint64_t end);
     void learn_gathered();
     void bring_model_up_to_date();
@@ -95,6 +96,7 @@ private:
     std::size_t learning_count_ = 0;
     std::uint64_t learnt_total_ = 0;
     std::uint64_t learnt_when_modelled_ = 0;
+    std::uint64_t learnt_until_ = 0;  // lines before this were learnt first
     std::uint64_t lines_decided_ = 0;
     std::uint64_t decided_line_start_ = 0;
     limits limits_;

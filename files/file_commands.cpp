@@ -118,7 +118,7 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
 
     const std::string message = "The File " + chosen + (encrypting ? " is Encrypted" : " is Decrypted") +
                                 " and Stored as " + output;
-    if (!encrypting && evidence.looks_like_noise()) {
+    if (!encrypting && evidence.looks_like_noise() && !evidence.line_ends.line_ends_changed_to_lf()) {
         result.warned = true;
         services.show_warning(message,
                               "The result does not read as text: the password may not be the "

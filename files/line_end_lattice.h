@@ -68,8 +68,10 @@ public:
         // apart, since either reading's last block may be left out.
         double overwhelming = 100.0;
         // A decision taken closer than this could not tell the readings
-        // apart: the content is as noise-like as noise.
-        double told_apart = 5.0;
+        // apart: the content is as noise-like as noise. (Two readings of
+        // noise differ by less than this in most decisions; the few lines
+        // of a file whose text is not learnt yet mostly by more.)
+        double told_apart = 3.0;
         // Line ends alone decide only over stretches this short: longer
         // lines can hold chains of chance pairs that realign a wrong
         // reading (one at each of the block offsets 0, 2, 4, 6).

@@ -5,12 +5,14 @@
 // blanks; nothing else is lost or added.
 //
 // The text is text as people write it: the input's CR and LF bytes stay,
-// every other byte becomes printable ASCII or, by a setting, a Cyrillic
-// letter in UTF-8 or a blank. Where a cipher block begins with CR LF the
-// file reads two ways, and only what the lines decrypt to tells them
-// apart; lines of bytes that look like noise (random binary data) can leave
-// the two readings alike, which nothing in the format can settle. The
-// cipher_reader target takes such bytes as they come.
+// every other byte becomes, by a setting, printable ASCII, a Cyrillic
+// letter in UTF-8 or a blank, a Windows-1252 letter (accented ones among
+// them), or a CJK character in UTF-8; and by another, a run of such
+// characters, so that lines run to hundreds of kilobytes. Where a cipher
+// block begins with CR LF the file reads two ways, and only what the lines
+// decrypt to tells them apart; lines of bytes that look like noise (random
+// binary data) can leave the two readings alike, which nothing in the
+// format can settle. The cipher_reader target takes such bytes as they come.
 #include "files/line_codec.h"
 #include "files/text_line_reader.h"
 #include "fuzz/cipher_lines.h"
@@ -19,22 +21,56 @@
 
 namespace {
 
-std::string as_text(const std::string& bytes, bool cyrillic)
+enum class script { ascii, cyrillic, windows_1252, cjk };
+
+// One character of `kind` for `byte`.
+void add_character(std::string& text, script kind, unsigned byte)
 {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r' || c == '\n') {
-            text += c;
-        } else if (!cyrillic) {
-            text += static_cast<char>(' ' + byte % 95);
-        } else if (byte % 8 == 0) {
+    switch (kind) {
+    case script::ascii:
+        text += static_cast<char>(' ' + byte % 95);
+        return;
+    case script::cyrillic:
+        if (byte % 8 == 0) {
             text += ' ';
         } else {
             // а to п are D0 B0 to D0 BF, р to я are D1 80 to D1 8F.
-            const int letter = byte % 32;
+            const unsigned letter = byte % 32;
             text += letter < 16 ? '\xd0' : '\xd1';
             text += static_cast<char>(letter < 16 ? 0xb0 + letter : 0x80 + letter - 16);
+        }
+        return;
+    case script::windows_1252:
+        // Half of them accented letters, 0xC0 to 0xFF.
+        text += static_cast<char>(byte % 2 == 0 ? 0xc0 + byte / 2 % 64 : 'a' + byte / 2 % 26);
+        return;
+    case script::cjk:
+        // U+4E00 on: E4 B8 80 and after, three bytes each.
+        text += '\xe4';
+        text += static_cast<char>(0xb8 + byte % 4);
+        text += static_cast<char>(0x80 + byte / 4 % 64);
+        return;
+    }
+}
+
+std::string as_text(const std::string& bytes, script kind, std::size_t run)
+{
+    // Runs stop growing the text past this, so that a long seed stays quick.
+    constexpr std::size_t most_bytes = std::size_t{2} << 20;
+    std::string text;
+    std::uint32_t state = 1;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            text += c;
+            continue;
+        }
+        if (text.size() > most_bytes) {
+            run = 1;
+        }
+        state = state * 1103515245 + static_cast<unsigned char>(c) + 12345;
+        for (std::size_t i = 0; i < run; ++i) {
+            state = state * 1103515245 + 12345;
+            add_character(text, kind, state >> 24);
         }
     }
     return text;
@@ -72,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t text_setting = input.take_byte();
     const fuzzing::cipher_reading how =
         fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
-    const std::string text = as_text(input.rest(), (text_setting & 0x10) != 0);
+    const auto kind = static_cast<script>((text_setting >> 4) & 3);
+    const std::size_t run = std::array<std::size_t, 4>{1, 1, 16, 512}[(text_setting >> 6) & 3];
+    const std::string text = as_text(input.rest(), kind, run);
 
     const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];
     const std::size_t buffer = std::array<std::size_t, 4>{1, 2, 7, 4096}[(text_setting >> 2) & 3];

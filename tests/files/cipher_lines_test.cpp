@@ -29,8 +29,9 @@ using varnelle::testing::write_bytes;
 constexpr const char* password = varnelle::testing::fixture_password;
 
 // The groups of line-end-blocks.tsv by name, each checked against the
-// reference engine: the text group and its cipher block.
+// reference engine: the password, the text group and its cipher block.
 struct fixture_group {
+    std::string password;
     std::string text;
     std::string cipher;
 };
@@ -51,7 +52,7 @@ const std::map<std::string, fixture_group>& groups()
             std::getline(cells, pass, '\t');
             std::getline(cells, text, '\t');
             std::getline(cells, cipher, '\t');
-            rows[name] = {from_hex(text), from_hex(cipher)};
+            rows[name] = {pass, from_hex(text), from_hex(cipher)};
         }
         return rows;
     }();
@@ -67,11 +68,12 @@ std::string group_text(const std::string& name, bool trim_filling = false)
     return text;
 }
 
-TEST(line_end_blocks, encrypt_as_recorded_under_the_fixture_password)
+TEST(line_end_blocks, encrypt_as_recorded)
 {
     cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    ASSERT_EQ(groups().size(), 7u);
+    ASSERT_EQ(groups().size(), 11u);
     for (const auto& [name, group] : groups()) {
+        workspace.password = group.password;
         workspace.block_text = group.text;
         workspace.encrypt();
         EXPECT_EQ(workspace.block_text, group.cipher) << name;
@@ -83,6 +85,15 @@ TEST(line_end_blocks, encrypt_as_recorded_under_the_fixture_password)
     EXPECT_EQ(groups().at("pair-at-6").cipher.substr(6, 2), "\r\n");
     EXPECT_EQ(groups().at("cr-last").cipher[7], '\r');
     EXPECT_EQ(groups().at("lf-first").cipher[0], '\n');
+    EXPECT_EQ(groups().at("pair-at-2").cipher.substr(2, 2), "\r\n");
+    EXPECT_EQ(groups().at("accented-pair-at-0").cipher.substr(0, 2), "\r\n");
+    EXPECT_EQ(groups().at("accented-pair-at-6").cipher.substr(6, 2), "\r\n");
+    EXPECT_EQ(groups().at("eight-byte-line").cipher.substr(0, 2), "\r\n");
+    for (const char* name : {"accented-pair-at-0", "accented-pair-at-6"}) {
+        const std::string& text = groups().at(name).text;
+        EXPECT_GE(std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xc0; }), 3)
+            << name;
+    }
     const std::string apart = groups().at("cr-and-lf").cipher;
     EXPECT_NE(apart.find('\r'), std::string::npos);
     EXPECT_NE(apart.find('\n'), std::string::npos);
@@ -314,6 +325,77 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
     ASSERT_EQ(cut.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(cut[i].size(), (lines[i].size() + 7) / 8 * 8) << "line " << i;
+    }
+}
+
+// A line of one group whose cipher block begins with CR LF, found by a
+// user: cut there, it would be an empty line and six bytes after which the
+// file's last CR LF is inside a line, which no file this program writes has.
+TEST_F(cipher_lines, an_eight_byte_line_whose_block_begins_with_a_line_end_comes_back)
+{
+    const std::string line = group_text("eight-byte-line");
+    workspace.password = groups().at("eight-byte-line").password;
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{line}, {"Before it", line}, {line, "after it"}}) {
+        EXPECT_EQ(round_trip(joined(lines), workspace.password), joined(lines));
+    }
+}
+
+// A long line holding chance pairs at the block offsets 0, 2, 4 and 6 in
+// that order: cut at all four, every piece is whole and the rest of the
+// line is read in step again, so only the content tells the readings apart.
+// By chance such pairs are far apart: four within 4 KiB, where the line
+// ends alone decide, come one in 10^10 times.
+TEST_F(cipher_lines, a_long_line_with_a_realigning_chain_of_pairs_comes_back_whole)
+{
+    std::mt19937 random(5);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (const std::size_t apart : {std::size_t{520}, std::size_t{3000}, std::size_t{40000}}) {
+        std::string line;
+        for (std::size_t i = 0; i < 8 * (4 * apart + 200); ++i) {
+            line += alphabet[random() % alphabet.size()];
+        }
+        std::size_t at = 8 * 100;
+        for (const char* name : {"pair-at-0", "pair-at-2", "pair-at-4", "pair-at-6"}) {
+            line.replace(at, 8, group_text(name));
+            at += 8 * apart;
+        }
+        const std::vector<std::string> lines = {"The first line", line, "The last line"};
+        SCOPED_TRACE("blocks apart: " + std::to_string(apart));
+        EXPECT_EQ(round_trip(joined(lines)), joined(lines));
+        EXPECT_TRUE(services.warnings.empty());
+        services.warnings.clear();
+    }
+}
+
+// Windows-1252 text, mostly accented letters, where a block begins with
+// CR LF or holds one 6 bytes in (which, after a line end, realigns the same
+// way), in every place of a line, amid a few lines of such text.
+TEST_F(cipher_lines, accented_windows_1252_lines_with_pairs_come_back_whole)
+{
+    const std::string word = "\xe0 c\xf4t\xe9 du ch\xe2teau, tr\xe8s \xe9l\xe9gant";
+    const std::vector<std::string> prose = {
+        "L'\xe9t\xe9 dernier, nous \xe9tions \xe0 P\xe9rigueux.", "O\xf9 \xeates-vous all\xe9s?",
+        "Fran\xe7oise a re\xe7u une lettre de sa s\x9cur.", "\xc0 bient\xf4t, ch\xe8re amie!",
+        "Stra\xdf" "e, M\xfcller, \xd6sterreich, K\xf6ln", "Se\xf1or Mu\xf1oz pidi\xf3 caf\xe9.",
+        "Na\xefve fa\xe7" "ade, cr\xe8me br\xfbl\xe9" "e", "\xc9" "cole, \xc9lise, \xc9mile"};
+    for (const char* name : {"accented-pair-at-0", "accented-pair-at-6"}) {
+        const std::string group = group_text(name);
+        for (const std::vector<std::string>& middle : std::vector<std::vector<std::string>>{
+                 {group + word},
+                 {word.substr(0, 24) + group + word},
+                 {"D\xe9j\xe0 vu!!" + group},
+                 {group, word},
+                 {word, group},
+             }) {
+            SCOPED_TRACE(name);
+            std::vector<std::string> lines = prose;
+            lines.insert(lines.end(), middle.begin(), middle.end());
+            lines.insert(lines.end(), prose.begin(), prose.begin() + 3);
+            EXPECT_EQ(round_trip(joined(lines)), joined(lines));
+            EXPECT_TRUE(services.warnings.empty()) << services.warning_texts.back();
+            services.warnings.clear();
+        }
     }
 }
 

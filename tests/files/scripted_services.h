@@ -27,6 +27,7 @@ public:
     std::vector<std::string> prompts;
     std::vector<std::string> messages;
     std::vector<std::string> warnings;  // closing messages shown with a warning
+    std::vector<std::string> warning_texts;  // and the warnings themselves
     std::vector<std::string> failures;
     std::uint64_t yields = 0;
     std::uint64_t progress_reports = 0;
@@ -56,9 +57,10 @@ public:
         return answer;
     }
     void show_message(const std::string& text) override { messages.push_back(text); }
-    void show_warning(const std::string& message, const std::string& /*warning*/) override
+    void show_warning(const std::string& message, const std::string& warning) override
     {
         warnings.push_back(message);
+        warning_texts.push_back(warning);
     }
     void show_failure(const std::string& text) override { failures.push_back(text); }
     void yield_due() override
