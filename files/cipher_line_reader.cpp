@@ -223,13 +223,19 @@ void cipher_line_reader::keep_doubt_within_limits()
         next_weighing_ = limits_.first_weighing;
         return;
     }
+    // The readings are known up to the first pair not yet given to the
+    // lattice: what lies beyond it they may yet read otherwise.
+    const auto known_to = [this] {
+        return first_pair_ < pairs_.size() ? pairs_[first_pair_] : scanned_;
+    };
     const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
     if (held >= next_weighing_) {
-        lattice_.weigh_content(scanned_);
+        lattice_.weigh_content(known_to());
         next_weighing_ *= 2;
     }
     if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
-        lattice_.decide_now(scanned_);
+        take_pairs(true);
+        lattice_.decide_now(known_to());
     }
     take_decided();
 }
