@@ -203,6 +203,9 @@ void cipher_line_reader::take_pairs(bool all)
         if (!all && later < confirming && scanned_ - pair <= longest_wait) {
             break;
         }
+        if (pair + 2 == end_ && !exhausted_) {
+            break;  // it may be the file's last line end, which every reading must take
+        }
         const bool last = exhausted_ && later == 0 && pair + 2 == end_;
         lattice_.on_pair(pair, pairs_.data() + i + 1, later, last);
     }

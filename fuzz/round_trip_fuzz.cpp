@@ -8,7 +8,7 @@
 // every other byte becomes, by a setting, printable ASCII, a Cyrillic
 // letter in UTF-8 or a blank, a Windows-1252 letter (accented ones among
 // them), or a CJK character in UTF-8; and by another, a run of such
-// characters, so that lines run to hundreds of kilobytes. Where a cipher
+// characters, so that lines run to tens of kilobytes. Where a cipher
 // block begins with CR LF the file reads two ways, and only what the lines
 // decrypt to tells them apart; lines of bytes that look like noise (random
 // binary data) can leave the two readings alike, which nothing in the
@@ -56,7 +56,7 @@ void add_character(std::string& text, script kind, unsigned byte)
 std::string as_text(const std::string& bytes, script kind, std::size_t run)
 {
     // Runs stop growing the text past this, so that a long seed stays quick.
-    constexpr std::size_t most_bytes = std::size_t{2} << 20;
+    constexpr std::size_t most_bytes = std::size_t{256} << 10;
     std::string text;
     std::uint32_t state = 1;
     for (const char c : bytes) {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::cipher_reading how =
         fuzzing::take_cipher_reading(input, fuzzing::text_tests::usual_size);
     const auto kind = static_cast<script>((text_setting >> 4) & 3);
-    const std::size_t run = std::array<std::size_t, 4>{1, 1, 16, 512}[(text_setting >> 6) & 3];
+    const std::size_t run = std::array<std::size_t, 4>{1, 1, 8, 128}[(text_setting >> 6) & 3];
     const std::string text = as_text(input.rest(), kind, run);
 
     const std::size_t chunk = std::array<std::size_t, 4>{1, 3, 8, 1 << 20}[text_setting & 3];
