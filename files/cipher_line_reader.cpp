@@ -330,17 +330,16 @@ void cipher_line_reader::learn_first_lines()
 
 void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
 {
-    if (end < learnt_until_) {
-        return;  // learnt with the first lines (or left out there)
-    }
     // The text is learnt from every line decided until this much is known,
     // then from one line in so many: enough to follow a file whose text
     // changes, at a small part of the cost of decrypting it.
     constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
     constexpr std::uint64_t then_one_line_in = 64;
-    const bool whole = (end - start) % group == 0;
-    if (!whole || (learnt_total_ >= learnt_whole && ++lines_decided_ % then_one_line_in != 0)) {
+    if (learnt_total_ + learning_count_ * group >= learnt_whole && ++lines_decided_ % then_one_line_in != 0) {
         return;
+    }
+    if (end < learnt_until_ || (end - start) % group != 0) {
+        return;  // learnt with the first lines (or left out there), or damaged
     }
     // A line handed out in part may have left the buffer already.
     std::uint64_t from = start;

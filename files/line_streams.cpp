@@ -165,7 +165,7 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
     // All of the first bytes and lines, then one batch in so many: the
     // verdict is settled long before, and counting all of a large file
     // would cost a tenth of its time.
-    constexpr std::uint64_t counted_whole = std::uint64_t{4} << 20;
+    constexpr std::uint64_t counted_whole = std::uint64_t{1} << 20;
     constexpr std::uint64_t then_one_batch_in = 16;
     sampling_ = evidence_.byte_total < counted_whole || batches_++ % then_one_batch_in == 0;
     if (!sampling_) {

@@ -58,6 +58,24 @@ double block_places::uneven_high_bit() const
     return apart - log_bits(all_high, all);
 }
 
+double block_places::widest_high_bit_gap() const
+{
+    std::uint64_t all_high = 0;
+    std::uint64_t all = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        all_high += high_bits[place];
+        all += bytes[place];
+    }
+    double widest = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        if (bytes[place] > 0 && all > 0) {
+            const double share = static_cast<double>(high_bits[place]) / static_cast<double>(bytes[place]);
+            widest = std::max(widest, std::abs(share - static_cast<double>(all_high) / static_cast<double>(all)));
+        }
+    }
+    return widest;
+}
+
 double text_evidence::password_log_odds() const
 {
     // The file may itself hold noise-like bytes (compressed or encrypted
@@ -77,10 +95,15 @@ bool text_evidence::looks_like_noise() const
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.
     constexpr double least_log_odds = 0.0;
-    // Over 4000 real text files the right password never gave more than 0.
+    // Over 4000 real text files the right password never gave more than 0;
+    // large files show small true differences beyond doubt (the first words
+    // of lines), so the gap must also be wide, as a bit at random makes it
+    // (half the bytes high at that place, against few or many at the rest).
     constexpr double most_uneven = 60.0;
-    return password_log_odds() < least_log_odds || places.uneven_high_bit() > most_uneven ||
-           (damaged >= 2 && damaged > lines);
+    constexpr double widest_gap = 0.15;
+    const bool partial_key =
+        places.uneven_high_bit() > most_uneven && places.widest_high_bit_gap() >= widest_gap;
+    return password_log_odds() < least_log_odds || partial_key || (damaged >= 2 && damaged > lines);
 }
 
 std::string text_evidence::remarks() const

@@ -43,6 +43,9 @@ struct block_places {
 
     // Log-odds, in nats, that the highest bit is not the same at every place.
     double uneven_high_bit() const;
+    // How far the share of bytes above 127 at one place is from that over
+    // all places, at most (0 to 1).
+    double widest_high_bit_gap() const;
 };
 
 struct text_evidence {
