@@ -43,27 +43,22 @@ line_end_facts cipher_line_reader::facts() const
 bool cipher_line_reader::next(line_piece& piece)
 {
     for (;;) {
-        const bool cut_pending = first_cut_ < cuts_.size();
-        if (cut_pending && out_ == cuts_[first_cut_].at) {
-            out_ += cuts_[first_cut_].skip;
-            if (++first_cut_ == cuts_.size()) {
-                cuts_.clear();
-                first_cut_ = 0;
-            }
+        std::vector<decided_cut>& cuts = lattice_.decided();
+        const bool cut_pending = first_cut_ < cuts.size();
+        if (cut_pending && out_ == cuts[first_cut_].at) {
+            out_ += cuts[first_cut_].skip;
+            next_cut();
             piece = {nullptr, 0, true};
             return true;
         }
-        const std::uint64_t limit = cut_pending ? cuts_[first_cut_].at : decided();
+        const std::uint64_t limit = cut_pending ? cuts[first_cut_].at : decided();
         if (out_ < limit) {
             piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
             out_ = limit;
             if (cut_pending) {
                 // The line's last bytes and its end in one piece.
-                out_ += cuts_[first_cut_].skip;
-                if (++first_cut_ == cuts_.size()) {
-                    cuts_.clear();
-                    first_cut_ = 0;
-                }
+                out_ += cuts[first_cut_].skip;
+                next_cut();
                 piece.ends_line = true;
             }
             return true;
@@ -78,7 +73,7 @@ bool cipher_line_reader::next(line_piece& piece)
 bool cipher_line_reader::at_end()
 {
     for (;;) {
-        if (first_cut_ < cuts_.size() || out_ < decided()) {
+        if (first_cut_ < lattice_.decided().size() || out_ < decided()) {
             return false;
         }
         if (finished_) {
@@ -198,6 +193,15 @@ void cipher_line_reader::take_pairs(bool all)
         std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
     std::size_t i = first_pair_;
     for (; i < count; ++i) {
+        // Runs of ordinary line ends in one go; they leave the last few
+        // pairs, which wait for the pairs after them.
+        if (count - i > confirming) {
+            i += lattice_.end_lines_at_once(pairs_.data() + i, count - i - confirming + 1,
+                                            count - i);
+            if (i == count) {
+                break;
+            }
+        }
         const std::uint64_t pair = pairs_[i];
         const std::size_t later = count - i - 1;
         if (!all && later < confirming && scanned_ - pair <= longest_wait) {
@@ -243,18 +247,24 @@ void cipher_line_reader::keep_doubt_within_limits()
     take_decided();
 }
 
+void cipher_line_reader::next_cut()
+{
+    std::vector<decided_cut>& cuts = lattice_.decided();
+    if (++first_cut_ == cuts.size() && learnt_cuts_ == cuts.size()) {
+        cuts.clear();
+        first_cut_ = 0;
+        learnt_cuts_ = 0;
+    }
+}
+
 void cipher_line_reader::take_decided()
 {
-    std::vector<decided_cut>& decided = lattice_.decided();
-    if (decided.empty()) {
-        return;
-    }
-    for (const decided_cut& c : decided) {
-        cuts_.push_back({c.at, c.skip});
+    const std::vector<decided_cut>& cuts = lattice_.decided();
+    for (; learnt_cuts_ < cuts.size(); ++learnt_cuts_) {
+        const decided_cut& c = cuts[learnt_cuts_];
         learn_line(decided_line_start_, c.at);
         decided_line_start_ = c.at + c.skip;
     }
-    decided.clear();
 }
 
 void cipher_line_reader::bring_model_up_to_date()

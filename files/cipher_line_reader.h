@@ -66,11 +66,6 @@ public:
     line_end_facts facts() const;
 
 private:
-    struct cut {
-        std::uint64_t at;    // offset of the line end
-        std::uint8_t skip;   // 2 for CR LF, 0 for the end of the file
-    };
-
     const unsigned char* at(std::uint64_t offset) const
     {
         return buffer_.data() + (offset - base_);
@@ -81,7 +76,8 @@ private:
     void scan();
     void take_pairs(bool all);
     void keep_doubt_within_limits();
-    void take_decided();
+    void take_decided();  // learns the lines decided since last time
+    void next_cut();
     void learn_first_lines();
     void learn_line(std::uint64_t start, std::uint64_t end);
     void learn_gathered();
@@ -110,8 +106,10 @@ private:
     std::uint64_t out_ = 0;      // next byte to hand out
     bool exhausted_ = false;
     bool finished_ = false;
-    std::vector<cut> cuts_;  // decided, from cuts_[first_cut_] on not yet handed out
+    // Of the line ends decided (lattice_.decided()), those from first_cut_
+    // on are not handed out yet, and those from learnt_cuts_ on not learnt.
     std::size_t first_cut_ = 0;
+    std::size_t learnt_cuts_ = 0;
     // Pairs found and not yet given to the lattice, from pairs_[first_pair_] on.
     std::vector<std::uint64_t> pairs_;
     std::size_t first_pair_ = 0;

@@ -9,6 +9,8 @@ namespace varnelle {
 namespace {
 
 constexpr std::uint64_t group = 8;
+// The odds of a line end follow the lines read, recounted this often.
+constexpr std::uint64_t recount_every = 256;
 
 std::size_t alignment_of(std::uint64_t line_start) { return line_start % group; }
 
@@ -64,27 +66,72 @@ bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t
     return confirmed == confirming;
 }
 
-void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
-                               std::size_t later_count, bool last)
+std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std::size_t count,
+                                               std::size_t known)
 {
-    const std::uint64_t next = pair + 2;
-    if (open_count_ == 1 && !last) {
-        if (!readings_[only_].open) {
-            only_ = best_open();
+    if (open_count_ != 1 || !quick_) {
+        return 0;
+    }
+    if (!readings_[only_].open) {
+        only_ = best_open();
+    }
+    std::uint64_t line_start = readings_[only_].line_start;
+    // Pairs up to `whole_through` each end a whole line after the one before:
+    // checked once each, as the run goes on.
+    constexpr std::size_t confirming = 4;
+    std::size_t whole_through = 0;
+    std::size_t taken = 0;
+    for (; taken < count; ++taken) {
+        const std::uint64_t pair = pairs[taken];
+        if ((pair - line_start) % group != 0) {
+            break;
         }
-        reading& only = readings_[only_];
-        if ((pair - only.line_start) % group == 0 && confirmed_quickly(pair, later, later_count)) {
-            // (The general case below gives the same, at more cost.)
-            // A line end beyond doubt, and nothing else open: decided at once.
-            emit({pair, next, root_, false}, only.line_start);
-            nodes_[root_].next_start = next;
-            only.open = false;
-            only_ = alignment_of(next);
-            readings_[only_] = {true, 0.0, next, root_};
-            return;
+        whole_through = std::max(whole_through, taken);
+        while (whole_through < taken + confirming && whole_through + 1 < known &&
+               (pairs[whole_through + 1] - pairs[whole_through] - 2) % group == 0) {
+            ++whole_through;
+        }
+        const bool run_confirms = whole_through >= taken + confirming &&
+                                  pairs[taken + confirming] - pair <= weights_.line_ends_alone;
+        if (!quick_ || (!run_confirms && !confirmed_quickly(pair, pairs + taken + 1, known - taken - 1))) {
+            break;
+        }
+        decided_.push_back({pair, 2});
+        ++lines_;
+        blocks_ += (pair - line_start) / group;
+        line_start = pair + 2;
+    }
+    if (taken > 0) {
+        nodes_[root_].next_start = line_start;
+        readings_[only_].open = false;
+        only_ = alignment_of(line_start);
+        readings_[only_] = {true, 0.0, line_start, root_};
+        if (lines_ - lines_at_recount_ >= recount_every || lines_ < recount_every) {
+            recount();
         }
     }
-    weigh_pair(pair, later, later_count, last);
+    return taken;
+}
+
+bool line_end_lattice::ended_at_once(std::uint64_t pair, const std::uint64_t* later,
+                                     std::size_t later_count)
+{
+    if (!readings_[only_].open) {
+        only_ = best_open();
+    }
+    reading& only = readings_[only_];
+    if ((pair - only.line_start) % group != 0 || !confirmed_quickly(pair, later, later_count)) {
+        return false;
+    }
+    // A line end beyond doubt, and nothing else open: decided at once (as
+    // weigh_pair would, at more cost).
+    const std::uint64_t next = pair + 2;
+    emit({pair, next, root_, false}, only.line_start);
+    nodes_[root_].next_start = next;
+    only.open = false;
+    only_ = alignment_of(next);
+    readings_[only_] = {true, 0.0, next, root_};
+    return true;
 }
 
 void line_end_lattice::weigh_pair(std::uint64_t pair, const std::uint64_t* later,
@@ -392,7 +439,6 @@ void line_end_lattice::emit(const node& cut, std::uint64_t line_start)
         ++lines_;
         blocks_ += (cut.at - line_start) / group;
     }
-    constexpr std::uint64_t recount_every = 256;
     if (lines_ < recount_every || lines_ - lines_at_recount_ >= recount_every) {
         recount();
     }

@@ -92,11 +92,23 @@ public:
     explicit line_end_lattice(stretch_judge& judge);
     line_end_lattice(stretch_judge& judge, const weights& weights);
 
+    // Of `pairs` (`count` of them, and more after them up to `known` in all
+    // for the confirmation), the leading ones that end lines beyond doubt
+    // where only one reading is open: those are decided at once, and their
+    // number given back. What on_pair would do for each, at less cost.
+    std::size_t end_lines_at_once(const std::uint64_t* pairs, std::size_t count, std::size_t known);
+
     // The pair whose CR is at `pair`; `later` are the next pairs already
     // found (any number), used to confirm a line end quickly. `last`: the
     // file ends with this pair.
     void on_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
-                 bool last);
+                 bool last)
+    {
+        // Inline: most pairs end a line beyond doubt with one reading open.
+        if (open_count_ != 1 || last || !ended_at_once(pair, later, later_count)) {
+            weigh_pair(pair, later, later_count, last);
+        }
+    }
     // The end of a file that does not end with a pair.
     void at_end_without_pair(std::uint64_t end);
 
@@ -137,6 +149,8 @@ private:
         std::uint64_t from;    // where they part, on a block boundary
     };
 
+    // The one open reading ends its line at `pair`, confirmed at once.
+    bool ended_at_once(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count);
     // A pair where more than one reading is open, or the line end is not
     // confirmed at once.
     void weigh_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
