@@ -166,7 +166,7 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
     // verdict is settled long before, and counting all of a large file
     // would cost a tenth of its time.
     constexpr std::uint64_t counted_whole = std::uint64_t{1} << 20;
-    constexpr std::uint64_t then_one_batch_in = 16;
+    constexpr std::uint64_t then_one_batch_in = 64;
     sampling_ = evidence_.byte_total < counted_whole || batches_++ % then_one_batch_in == 0;
     if (!sampling_) {
         return;
@@ -183,7 +183,9 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
         if (seen_blocks_.seen_before(at)) {
             continue;
         }
-        count_bytes(evidence_.bytes, at, group);
+        for (std::size_t i = 0; i < group; ++i) {
+            ++evidence_.bytes[at[i]];
+        }
         evidence_.byte_total += group;
         const bool inside = block != line_start &&
                             (next_end == line_ends_.size() || line_ends_[next_end] != block + 1);
