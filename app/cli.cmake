@@ -9,6 +9,7 @@ find_package(CLI11 REQUIRED)
 add_library(varnelle_cli STATIC
   cli/cli_options.cpp
   cli/cli_services.cpp
+  cli/folder_walk.cpp
   cli/interrupt.cpp
   cli/password_input.cpp
   cli/run_cli.cpp

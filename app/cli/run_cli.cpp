@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_services.h"
+#include "app/cli/folder_walk.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
 #include "engine/cipher_workspace.h"
@@ -73,6 +74,36 @@ command_result run_one(cli_mode mode, cipher_workspace& workspace, cli_services&
                                      : decrypt_a_file(workspace, services, options);
 }
 
+// What a run did, for the summary that ends a run with -r.
+struct run_counts {
+    std::size_t done = 0;
+    std::size_t failed = 0;
+    std::size_t skipped = 0;
+
+    std::string summary() const
+    {
+        return "Files: " + std::to_string(done) + " done, " + std::to_string(failed) + " failed, " +
+               std::to_string(skipped) + " skipped";
+    }
+};
+
+// The files the run does: the FILEs, with -r each folder walked. A folder
+// that cannot be read fails here, before the password is asked for.
+std::vector<std::string> files_to_do(const cli_request& request, cli_services& services,
+                                     run_counts& counts)
+{
+    if (!request.recursive) {
+        return request.files;
+    }
+    walked_files walked = walk_folders(request.files, request.mode == cli_mode::encrypt);
+    for (const std::string& failure : walked.failures) {
+        services.show_failure(failure);
+    }
+    counts.failed += walked.failures.size();
+    counts.skipped += walked.skipped;
+    return std::move(walked.files);
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args)
@@ -88,6 +119,18 @@ int run_cli(const std::vector<std::string>& args)
     cipher_workspace workspace;
     const workspace_wiper wiper{workspace};
     cli_services services(std::cout, std::cerr, request.quiet);
+
+    run_counts counts;
+    const std::vector<std::string> files = files_to_do(request, services, counts);
+    const auto finish = [&] {
+        if (request.recursive) {
+            services.show_message(counts.summary());
+        }
+        return counts.failed > 0 ? exit_failure : exit_success;
+    };
+    if (files.empty()) {
+        return finish();
+    }
 
     // Waiting for a password, an interrupt ends the wait at once.
     watch_interrupts(blocking_reads::interrupted);
@@ -107,13 +150,12 @@ int run_cli(const std::vector<std::string>& args)
     command_options options;
     options.output_path = request.output;
     options.earlier_outputs = &stored;
-    int status = exit_success;
-    for (const std::string& file : request.files) {
+    for (const std::string& file : files) {
         if (interrupt_signal() != 0) {
-            break;
+            return exit_failure;
         }
         if (!request.output.empty() && !output_is_replaceable(request.output, services)) {
-            status = exit_failure;
+            ++counts.failed;
             continue;
         }
         services.choose_next(file);
@@ -121,20 +163,21 @@ int run_cli(const std::vector<std::string>& args)
             const command_result result = run_one(request.mode, workspace, services, options);
             if (result.status == command_result::outcome::completed) {
                 stored.add(result.input_path, result.output_path);
+                ++counts.done;
             } else {
                 if (result.status == command_result::outcome::cancelled) {
                     services.show_failure("'" + file + "' was not done");
                 }
-                status = exit_failure;
+                ++counts.failed;
             }
         } catch (const command_interrupted&) {
-            break;
+            return exit_failure;
         } catch (const std::exception& e) {
             services.show_failure("'" + file + "': " + e.what());
-            status = exit_failure;
+            ++counts.failed;
         }
     }
-    return status;
+    return finish();
 }
 
 }  // namespace varnelle

@@ -9,5 +9,6 @@ complete -c varnelle-cli -s h -l help -d 'show the options'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s o -l output -r -F -d 'the output path (only with one FILE)'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -l password-file -r -F -d 'read the password from the first line of PATH'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'no closing messages'
+complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s r -l recursive -d 'walk each FILE that is a folder'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from encrypt" -F
 complete -c varnelle-cli -n "__fish_seen_subcommand_from decrypt" -a "(__fish_complete_suffix .enc)"

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"unknown_option", {"encrypt", "--bogus", "@"}, "--bogus"},
         usage_case{"output_with_two_files", {"encrypt", "-o", "out.enc", "@", "@"},
                    "-o/--output names the output of one FILE, but 2 were given"},
+        usage_case{"output_with_recursive", {"encrypt", "-r", "-o", "out.enc", "@"},
+                   "with -r/--recursive each file goes to its companion"},
         usage_case{"empty_output", {"encrypt", "--password-file", "@p", "-o", "", "@"},
                    "-o/--output is the empty text"},
         usage_case{"empty_file_name", {"encrypt", "--password-file", "@p", ""}, "a FILE is the empty text"},

@@ -127,6 +127,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   check_completion "B.ENC a.enc folder " varnelle-cli decrypt ""
   check_completion "B.ENC a.enc c.txt folder " varnelle-cli encrypt ""
   check_completion "--password-file " varnelle-cli encrypt --pass
+  check_completion "--recursive " varnelle-cli decrypt --rec
 else
   fail "bash-completion is missing (scripts/setup installs it)"
 fi
