@@ -11,7 +11,9 @@ add_library(varnelle_cli STATIC
   cli/cli_services.cpp
   cli/folder_walk.cpp
   cli/interrupt.cpp
+  cli/error_terminal.cpp
   cli/password_input.cpp
+  cli/progress_line.cpp
   cli/run_cli.cpp
   cli/single_byte.cpp
   cli/standard_streams.cpp

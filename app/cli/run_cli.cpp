@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_services.h"
+#include "app/cli/error_terminal.h"
 #include "app/cli/folder_walk.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace varnelle {
 
@@ -118,7 +120,12 @@ int run_cli(const std::vector<std::string>& args)
 
     cipher_workspace workspace;
     const workspace_wiper wiper{workspace};
-    cli_services services(std::cout, std::cerr, request.quiet);
+    // Progress only where someone watches it, and only when asked to talk.
+    std::optional<progress_line> progress;
+    if (const auto columns = error_terminal_columns(); columns && !request.quiet) {
+        progress.emplace(std::cerr, *columns);
+    }
+    cli_services services(std::cout, std::cerr, request.quiet, progress ? &*progress : nullptr);
 
     run_counts counts;
     const std::vector<std::string> files = files_to_do(request, services, counts);
@@ -150,7 +157,8 @@ int run_cli(const std::vector<std::string>& args)
     command_options options;
     options.output_path = request.output;
     options.earlier_outputs = &stored;
-    for (const std::string& file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         if (interrupt_signal() != 0) {
             return exit_failure;
         }
@@ -158,7 +166,7 @@ int run_cli(const std::vector<std::string>& args)
             ++counts.failed;
             continue;
         }
-        services.choose_next(file);
+        services.choose_next(file, i + 1, files.size());
         try {
             const command_result result = run_one(request.mode, workspace, services, options);
             if (result.status == command_result::outcome::completed) {
