@@ -16,6 +16,7 @@ add_library(varnelle_cli STATIC
   cli/progress_line.cpp
   cli/run_cli.cpp
   cli/single_byte.cpp
+  cli/standard_input.cpp
   cli/standard_streams.cpp
 )
 if(WIN32)

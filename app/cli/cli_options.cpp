@@ -72,10 +72,12 @@ void add_file_command(CLI::App& app, const char* name, const char* description, 
 {
     CLI::App* command = app.add_subcommand(name, description);
     command->footer(command_footer);
-    command->add_option("FILE", request.files, "the files, done one after another")
+    command->add_option("FILE", request.files,
+                        "the files, done one after another ('-': standard input, with -o)")
         ->required()
         ->type_name("");
-    command->add_option("-o,--output", request.output, "the output path (only with one FILE)")
+    command->add_option("-o,--output", request.output,
+                        "the output path (only with one FILE; '-': standard output)")
         ->option_text("PATH");
     command->add_option("--password-file", request.password_file,
                         "read the password from the first line of PATH ('-': standard input)")
@@ -204,8 +206,18 @@ parse_result parse_command_line(const std::vector<std::string>& args)
         return usage_error("a FILE is the empty text; name a file");
     }
     if (std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
-        return usage_error("FILE '-': files are read by name, not from standard input "
-                           "(for a file named '-', write ./-)");
+        if (request.files.size() != 1) {
+            return usage_error("FILE '-' reads standard input, which is one FILE; it cannot go with "
+                               "others (for a file named '-', write ./-)");
+        }
+        if (request.output.empty()) {
+            return usage_error("FILE '-' reads standard input, which has no name to derive the "
+                               "output's from; name the output with -o PATH ('-o -': standard output)");
+        }
+        if (request.password_file == "-") {
+            return usage_error("FILE '-' and --password-file '-' cannot both read standard input; "
+                               "give the password with --password-file PATH, or type it when asked");
+        }
     }
     if (!request.output.empty() && request.files.size() != 1) {
         return usage_error("-o/--output names the output of one FILE, but " +

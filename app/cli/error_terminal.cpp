@@ -41,4 +41,13 @@ std::optional<std::size_t> error_terminal_columns()
     return usual_columns;
 }
 
+bool output_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return ::isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
 }  // namespace varnelle

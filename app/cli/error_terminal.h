@@ -11,4 +11,8 @@ namespace varnelle {
 // goes to a file or a pipe.
 std::optional<std::size_t> error_terminal_columns();
 
+// Whether standard output is a terminal: a result written there shares it
+// with the progress line.
+bool output_is_terminal();
+
 }  // namespace varnelle
