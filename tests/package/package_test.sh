@@ -24,10 +24,10 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$work/out/varnelle_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb")"; ls "$work/out"; exit 1; }
 
-# Its libraries come from dpkg-shlibdeps.
+# Its libraries come from dpkg-shlibdeps; Qt's platform plugins are named.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
-  [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins; do
+  [[ "$depends," == *"$library "* || "$depends," == *"$library,"* ]] || fail "Depends lacks $library: $depends"
 done
 
 # Installed into a fresh root: an empty dpkg database, no maintainer
