@@ -9,10 +9,14 @@ find_package(CLI11 REQUIRED)
 add_library(varnelle_cli STATIC
   cli/cli_options.cpp
   cli/cli_services.cpp
+  cli/folder_walk.cpp
   cli/interrupt.cpp
+  cli/error_terminal.cpp
   cli/password_input.cpp
+  cli/progress_line.cpp
   cli/run_cli.cpp
   cli/single_byte.cpp
+  cli/standard_input.cpp
   cli/standard_streams.cpp
 )
 if(WIN32)

@@ -18,10 +18,28 @@ endif()
 
 include(GNUInstallDirs)
 install(TARGETS varnelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop's view of it: its menu entry, its icon at every size of the
+# hicolor theme, its AppStream description, and the type of .enc files.
 if(UNIX AND NOT APPLE)
+  set(varnelle_app_id org.varnelle.Varnelle)
   install(FILES ${varnelle_resources}/varnelle.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${varnelle_resources}/padlock.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
-          RENAME varnelle.png)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          RENAME ${varnelle_app_id}.desktop)
+  install(FILES ${varnelle_resources}/varnelle.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          RENAME ${varnelle_app_id}.metainfo.xml)
+  install(FILES ${varnelle_resources}/varnelle-mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+          RENAME varnelle.xml)
+  set(icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(png ${varnelle_resources}/hicolor/${size}x${size}/apps/varnelle.png)
+    install(FILES ${png} DESTINATION ${icon_theme}/${size}x${size}/apps)
+    # An encrypted file shows the padlock too.
+    install(FILES ${png} DESTINATION ${icon_theme}/${size}x${size}/mimetypes
+            RENAME application-x-varnelle-encrypted.png)
+  endforeach()
+  install(FILES ${varnelle_resources}/varnelle.svg DESTINATION ${icon_theme}/scalable/apps)
+  install(FILES ${varnelle_resources}/varnelle.svg DESTINATION ${icon_theme}/scalable/mimetypes
+          RENAME application-x-varnelle-encrypted.svg)
 endif()

@@ -33,18 +33,30 @@ bool ensure_password(cipher_workspace& workspace, dialog_services& services)
 
 // Runs the chosen file into the output; the text evidence of a decryption.
 text_evidence run_file(cipher_workspace& workspace, dialog_services& services,
-                       direction way, const std::string& chosen, const std::string& output)
+                       direction way, const std::string& chosen, const std::string& output,
+                       const command_options& options)
 {
     const std::unique_ptr<block_cipher> cipher = make_block_cipher(workspace.password);
     text_files files;
     workspace.in_file_no = files.next_free_file_number();
-    if (way == direction::encrypt) {
+    if (options.input != nullptr) {
+        if (way == direction::encrypt) {
+            files.open_for_input(workspace.in_file_no, *options.input);
+        } else {
+            files.open_for_input(workspace.in_file_no, *options.input, *cipher);
+        }
+    } else if (way == direction::encrypt) {
         files.open_for_input(workspace.in_file_no, chosen);
     } else {
         files.open_for_input(workspace.in_file_no, chosen, *cipher);
     }
     workspace.out_file_no = static_cast<std::int16_t>(files.next_free_file_number());
-    files.open_for_output(workspace.out_file_no, output, chosen);
+    if (options.make_output) {
+        files.open_for_output(workspace.out_file_no, options.make_output());
+    } else {
+        // An input read from a stream has no permissions to follow: private.
+        files.open_for_output(workspace.out_file_no, output, options.input ? std::string() : chosen);
+    }
 
     line_reader& input = files.input(workspace.in_file_no);
     const std::uint64_t total = files.input_size(workspace.in_file_no);
@@ -87,8 +99,9 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
                              : options.output_path;
     const std::string& output = result.output_path;
     // The chosen file is never opened for writing, whatever name reaches it;
-    // and no password is asked for a command that cannot run.
-    if (platform::is_same_file(chosen, output)) {
+    // and no password is asked for a command that cannot run. A stream is
+    // no file to overwrite.
+    if (!options.input && !options.make_output && platform::is_same_file(chosen, output)) {
         services.show_failure("The File " + chosen + " cannot be stored as " + output +
                               ": that is the file itself. Nothing was changed.");
         result.status = command_result::outcome::failed;
@@ -109,7 +122,7 @@ command_result run_command(cipher_workspace& workspace, dialog_services& service
 
     text_evidence evidence;
     try {
-        evidence = run_file(workspace, services, way, chosen, output);
+        evidence = run_file(workspace, services, way, chosen, output, options);
     } catch (const file_error& failure) {
         services.show_failure(failure.what());
         result.status = command_result::outcome::failed;

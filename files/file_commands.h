@@ -6,9 +6,13 @@
 #pragma once
 
 #include "engine/cipher_workspace.h"
+#include "files/byte_source.h"
 #include "files/dialog_services.h"
+#include "files/output_file.h"
 #include "files/run_outputs.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace varnelle {
@@ -32,6 +36,12 @@ struct command_options {
     // The outputs stored earlier in the same run, which this command must
     // not replace; the caller adds each completed command's output.
     const run_outputs* earlier_outputs = nullptr;
+    // Read instead of the chosen file, whose name then only stands for it
+    // in messages (the command-line tool's standard input); nullptr: the file.
+    byte_source* input = nullptr;
+    // Makes the output instead of a file at output_path, which then only
+    // names it (standard output); empty: the file.
+    std::function<std::unique_ptr<output_file>()> make_output = nullptr;
 };
 
 // Both may throw command_interrupted out of yield_to_events; nothing partial

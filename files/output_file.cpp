@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include "files/file_error.h"
+#include "files/standard_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,18 @@ output_file::output_file(std::string path, std::string permissions_like)
     buffer_.resize(buffer_size);
 }
 
+output_file::output_file(platform::native_file stream, std::string name)
+    : path_(std::move(name)), stream_(std::move(stream))
+{
+    open_ = true;
+    buffer_.resize(buffer_size);
+}
+
+std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream, std::string name)
+{
+    return std::unique_ptr<output_file>(new output_file(std::move(stream), std::move(name)));
+}
+
 output_file::~output_file() { abandon(); }
 
 void output_file::write_through(const unsigned char* data, std::size_t size)
@@ -50,6 +63,15 @@ void output_file::write_through(const unsigned char* data, std::size_t size)
 
 void output_file::flush()
 {
+    if (stream_.is_open()) {
+        const bool taken = platform::write_to_stream(stream_, buffer_.data(), used_, path_);
+        used_ = 0;
+        if (!taken) {
+            abandon();
+            throw output_reader_gone{};
+        }
+        return;
+    }
     try {
         platform::write_all(temporary_.file, buffer_.data(), used_, path_);
         written_ += used_;
@@ -80,6 +102,11 @@ void output_file::sync_step_by_step()
 
 void output_file::commit()
 {
+    if (stream_.is_open()) {
+        flush();
+        open_ = false;
+        return;
+    }
     try {
         flush();
         if (!permissions_like_.empty()) {
@@ -100,8 +127,10 @@ void output_file::abandon() noexcept
         return;
     }
     open_ = false;
-    platform::discard(temporary_);
     used_ = 0;
+    if (!stream_.is_open()) {
+        platform::discard(temporary_);
+    }
 }
 
 }  // namespace varnelle

@@ -8,11 +8,17 @@
 // A read-only output is refused. An output_file destroyed before
 // commit() (a failure, an interruption) removes its temporary file, so an
 // existing output stays as it was and no partial file is left.
+//
+// A stream (standard output, the command-line tool's "-o -") goes through
+// it too, with the same buffering: its bytes go out as they are written,
+// with no file to hold them back, no disk to force them to, and nothing to
+// take back when the command fails.
 #pragma once
 
 #include "files/platform_files.h"
 
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +28,10 @@
 
 namespace varnelle {
 
+// Thrown when the reader of a stream output has gone (a closed pipe):
+// there is no one left to tell, and nothing more to write.
+struct output_reader_gone {};
+
 class output_file {
 public:
     static constexpr std::size_t buffer_size = std::size_t{1} << 20;
@@ -29,6 +39,9 @@ public:
     // `permissions_like`: a file the output must not be more open than
     // (the input); empty keeps the output private to its owner.
     explicit output_file(std::string path, std::string permissions_like = {});
+    // `stream` written as it comes; `name` names it in messages.
+    static std::unique_ptr<output_file> to_stream(platform::native_file stream, std::string name);
+
     ~output_file();
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
@@ -73,6 +86,7 @@ public:
     void abandon() noexcept;
 
 private:
+    output_file(platform::native_file stream, std::string name);
     void flush();
     void sync_step_by_step();
     void write_through(const unsigned char* data, std::size_t size);
@@ -81,6 +95,7 @@ private:
     std::string target_;  // what path_ leads to, through any links
     std::string permissions_like_;
     platform::temporary_file temporary_;
+    platform::native_file stream_;  // open: a stream, with no temporary file
     std::vector<unsigned char> buffer_;
     std::size_t used_ = 0;
     bool open_ = false;

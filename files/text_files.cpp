@@ -8,7 +8,8 @@
 namespace varnelle {
 
 struct text_files::open_file {
-    std::unique_ptr<file_source> source;
+    std::unique_ptr<file_source> own_source;  // a named file
+    byte_source* source = nullptr;
     std::unique_ptr<line_reader> reader;
     cipher_line_reader* cipher_reader = nullptr;  // the reader, for an encrypted input
     std::unique_ptr<output_file> writer;
@@ -59,19 +60,33 @@ auto& free_slot(Slots& files, int file_no)
 
 void text_files::open_for_input(int file_no, const std::string& path)
 {
-    auto& slot = free_slot(files_, file_no);
-    auto file = std::make_unique<open_file>();
-    file->source = std::make_unique<file_source>(path);
-    file->reader = std::make_unique<text_line_reader>(*file->source);
-    slot = std::move(file);
+    auto source = std::make_unique<file_source>(path);
+    open_for_input(file_no, *source);
+    find(file_no).own_source = std::move(source);
 }
 
 void text_files::open_for_input(int file_no, const std::string& path, block_cipher& cipher)
 {
+    auto source = std::make_unique<file_source>(path);
+    open_for_input(file_no, *source, cipher);
+    find(file_no).own_source = std::move(source);
+}
+
+void text_files::open_for_input(int file_no, byte_source& source)
+{
     auto& slot = free_slot(files_, file_no);
     auto file = std::make_unique<open_file>();
-    file->source = std::make_unique<file_source>(path);
-    auto reader = std::make_unique<cipher_line_reader>(*file->source, cipher);
+    file->source = &source;
+    file->reader = std::make_unique<text_line_reader>(source);
+    slot = std::move(file);
+}
+
+void text_files::open_for_input(int file_no, byte_source& source, block_cipher& cipher)
+{
+    auto& slot = free_slot(files_, file_no);
+    auto file = std::make_unique<open_file>();
+    file->source = &source;
+    auto reader = std::make_unique<cipher_line_reader>(source, cipher);
     file->cipher_reader = reader.get();
     file->reader = std::move(reader);
     slot = std::move(file);
@@ -83,6 +98,14 @@ void text_files::open_for_output(int file_no, const std::string& path,
     auto& slot = free_slot(files_, file_no);
     auto file = std::make_unique<open_file>();
     file->writer = std::make_unique<output_file>(path, permissions_like);
+    slot = std::move(file);
+}
+
+void text_files::open_for_output(int file_no, std::unique_ptr<output_file> output)
+{
+    auto& slot = free_slot(files_, file_no);
+    auto file = std::make_unique<open_file>();
+    file->writer = std::move(output);
     slot = std::move(file);
 }
 

@@ -41,10 +41,16 @@ public:
     // the file is read under and must outlive the file.
     void open_for_input(int file_no, const std::string& path, block_cipher& cipher);
 
+    // The same, read from `source` (standard input), which must outlive the file.
+    void open_for_input(int file_no, byte_source& source);
+    void open_for_input(int file_no, byte_source& source, block_cipher& cipher);
+
     // Created, or replaced when closed. `permissions_like`: a file the
     // output must not be more open than (the input).
     void open_for_output(int file_no, const std::string& path,
                          const std::string& permissions_like = {});
+    // An output of the caller's making (a stream).
+    void open_for_output(int file_no, std::unique_ptr<output_file> output);
 
     // The next line, without its line end. Holds the whole line: streaming
     // callers take the pieces from input() instead.

@@ -17,6 +17,8 @@ const char* const command_footer =
     "to notes.enc, and notes.enc is decrypted to notes.dec. An existing file of\n"
     "that name is replaced. The password (8 characters) is asked for on the\n"
     "terminal, twice when encrypting, unless --password-file gives it.\n"
+    "\nWith -r, a FILE that is a folder is walked: encrypt takes every file in it\n"
+    "and below it that does not end in .enc, decrypt every file that does.\n"
     "\nExit status: 0 when every FILE succeeded, 1 when any failed (the others\n"
     "are still done), 2 for a usage error.";
 
@@ -33,14 +35,14 @@ parse_result usage_error(std::string message)
     return result;
 }
 
-// Where the short flags (-q, -h) at the start of `arg` end: 1 for "-x...",
+// Where the short flags (-q, -h, -r) at the start of `arg` end: 1 for "-x...",
 // 0 when `arg` does not begin with a dash.
 std::size_t short_flags_end(const std::string& arg)
 {
     if (!arg.starts_with("-")) {
         return 0;
     }
-    return std::min(arg.find_first_not_of("qh", 1), arg.size());
+    return std::min(arg.find_first_not_of("qhr", 1), arg.size());
 }
 
 // A password typed as an argument would show in the process list and the
@@ -70,15 +72,19 @@ void add_file_command(CLI::App& app, const char* name, const char* description, 
 {
     CLI::App* command = app.add_subcommand(name, description);
     command->footer(command_footer);
-    command->add_option("FILE", request.files, "the files, done one after another")
+    command->add_option("FILE", request.files,
+                        "the files, done one after another ('-': standard input, with -o)")
         ->required()
         ->type_name("");
-    command->add_option("-o,--output", request.output, "the output path (only with one FILE)")
+    command->add_option("-o,--output", request.output,
+                        "the output path (only with one FILE; '-': standard output)")
         ->option_text("PATH");
     command->add_option("--password-file", request.password_file,
                         "read the password from the first line of PATH ('-': standard input)")
         ->option_text("PATH");
     command->add_flag("-q,--quiet", request.quiet, "no closing messages");
+    command->add_flag("-r,--recursive", request.recursive,
+                      "walk each FILE that is a folder (links to folders are not followed)");
     command->callback([&request, name] {
         request.mode = std::string(name) == "encrypt" ? cli_mode::encrypt : cli_mode::decrypt;
     });
@@ -200,12 +206,26 @@ parse_result parse_command_line(const std::vector<std::string>& args)
         return usage_error("a FILE is the empty text; name a file");
     }
     if (std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
-        return usage_error("FILE '-': files are read by name, not from standard input "
-                           "(for a file named '-', write ./-)");
+        if (request.files.size() != 1) {
+            return usage_error("FILE '-' reads standard input, which is one FILE; it cannot go with "
+                               "others (for a file named '-', write ./-)");
+        }
+        if (request.output.empty()) {
+            return usage_error("FILE '-' reads standard input, which has no name to derive the "
+                               "output's from; name the output with -o PATH ('-o -': standard output)");
+        }
+        if (request.password_file == "-") {
+            return usage_error("FILE '-' and --password-file '-' cannot both read standard input; "
+                               "give the password with --password-file PATH, or type it when asked");
+        }
     }
     if (!request.output.empty() && request.files.size() != 1) {
         return usage_error("-o/--output names the output of one FILE, but " +
                            std::to_string(request.files.size()) + " were given");
+    }
+    if (!request.output.empty() && request.recursive) {
+        return usage_error("-o/--output names the output of one file; with -r/--recursive "
+                           "each file goes to its companion beside it");
     }
     if (app.get_subcommands().front()->count("--output") != 0 && request.output.empty()) {
         return usage_error("-o/--output is the empty text; name the output file");

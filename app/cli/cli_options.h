@@ -19,6 +19,7 @@ struct cli_request {
     std::string output;                        // -o; empty: the derived name
     std::optional<std::string> password_file;  // "-": standard input
     bool quiet = false;
+    bool recursive = false;                    // -r: folders are walked
 };
 
 // Exit statuses.

@@ -7,15 +7,18 @@
 
 namespace varnelle {
 
-cli_services::cli_services(std::ostream& out, std::ostream& err, bool quiet)
-    : out_(out), err_(err), quiet_(quiet)
+cli_services::cli_services(std::ostream& out, std::ostream& err, bool quiet, progress_line* progress)
+    : out_(out), err_(err), quiet_(quiet), progress_(progress)
 {
     set_yield_stride(1024);
 }
 
-void cli_services::choose_next(const std::string& path)
+void cli_services::choose_next(const std::string& path, std::size_t number, std::size_t count)
 {
     next_file_ = path;
+    if (progress_ != nullptr) {
+        progress_->start_file(shown_text(path), number, count);
+    }
 }
 
 std::string cli_services::choose_file()
@@ -40,6 +43,9 @@ std::optional<std::string> cli_services::ask_text(const std::string& /*prompt*/)
 
 void cli_services::show_message(const std::string& text)
 {
+    if (progress_ != nullptr) {
+        progress_->erase();
+    }
     if (!quiet_) {
         out_ << shown_text(text) << std::endl;
     }
@@ -47,13 +53,24 @@ void cli_services::show_message(const std::string& text)
 
 void cli_services::show_warning(const std::string& message, const std::string& warning)
 {
+    // show_message takes the progress line off first.
     show_message(message);
     err_ << "varnelle-cli: warning: " << shown_text(warning) << std::endl;
 }
 
 void cli_services::show_failure(const std::string& text)
 {
+    if (progress_ != nullptr) {
+        progress_->erase();
+    }
     err_ << "varnelle-cli: " << shown_text(text) << std::endl;
+}
+
+void cli_services::report_progress(std::uint64_t done, std::uint64_t total)
+{
+    if (progress_ != nullptr) {
+        progress_->update(done, total);
+    }
 }
 
 void cli_services::yield_due()

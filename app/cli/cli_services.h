@@ -1,8 +1,10 @@
 // The dialog services of varnelle-cli: the "dialog" hands out the files
 // named on the command line, messages go to standard output, warnings and
-// failures to standard error, and the yield is where an interrupt is seen.
+// failures to standard error, progress to the progress line (on a terminal,
+// when there is one), and the yield is where an interrupt is seen.
 #pragma once
 
+#include "app/cli/progress_line.h"
 #include "files/dialog_services.h"
 
 #include <ostream>
@@ -12,10 +14,12 @@ namespace varnelle {
 
 class cli_services : public dialog_services {
 public:
-    cli_services(std::ostream& out, std::ostream& err, bool quiet);
+    // `progress`: where progress shows; nullptr: nowhere.
+    cli_services(std::ostream& out, std::ostream& err, bool quiet, progress_line* progress = nullptr);
 
-    // The file the next command's choose_file gives; once only.
-    void choose_next(const std::string& path);
+    // The file the next command's choose_file gives, once only: the
+    // `number`th of the `count` files of the run.
+    void choose_next(const std::string& path, std::size_t number = 1, std::size_t count = 1);
 
     std::string choose_file() override;
     void set_default_extension(const std::string& extension) override;
@@ -27,6 +31,7 @@ public:
     void show_message(const std::string& text) override;
     void show_warning(const std::string& message, const std::string& warning) override;
     void show_failure(const std::string& text) override;
+    void report_progress(std::uint64_t done, std::uint64_t total) override;
 
 private:
     // Sees an interrupt; every 1024 groups, a few microseconds of work.
@@ -35,6 +40,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool quiet_;
+    progress_line* progress_;
     std::string next_file_;
     std::string default_extension_;
 };

@@ -83,6 +83,16 @@ void watch_interrupts(blocking_reads reads)
 #endif
 }
 
+void ignore_broken_pipes()
+{
+#ifndef _WIN32
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+#endif
+}
+
 int interrupt_signal()
 {
     return caught_signal;

@@ -15,6 +15,11 @@ enum class blocking_reads {
 // Installs the handlers; may be called again to change how reads behave.
 void watch_interrupts(blocking_reads reads);
 
+// Writes to a closed pipe then fail (EPIPE) instead of ending the program:
+// with its result on standard output, the tool stops quietly when the
+// reader goes away (| head), as tools in a pipe do.
+void ignore_broken_pipes();
+
 // The signal that arrived since watch_interrupts, or 0.
 int interrupt_signal();
 

@@ -2,18 +2,27 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_services.h"
+#include "app/cli/error_terminal.h"
+#include "app/cli/folder_walk.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
+#include "app/cli/standard_input.h"
 #include "engine/cipher_workspace.h"
 #include "files/file_commands.h"
+#include "files/standard_files.h"
 
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace varnelle {
 
 namespace {
+
+// How standard output is named in messages.
+constexpr const char* standard_output_name = "standard output";
 
 // Prompts as the windows program words its own password question.
 constexpr const char* password_prompt = "Enter 8 character Password: ";
@@ -73,6 +82,39 @@ command_result run_one(cli_mode mode, cipher_workspace& workspace, cli_services&
                                      : decrypt_a_file(workspace, services, options);
 }
 
+// What a run did, for the summary that ends a run with -r.
+struct run_counts {
+    std::size_t done = 0;
+    std::size_t failed = 0;
+    std::size_t skipped = 0;
+
+    std::string summary() const
+    {
+        return "Files: " + std::to_string(done) + " done, " + std::to_string(failed) + " failed, " +
+               std::to_string(skipped) + " skipped";
+    }
+};
+
+// The files the run does: the FILEs, with -r each folder walked. A folder
+// that cannot be read fails here, before the password is asked for.
+std::vector<std::string> files_to_do(const cli_request& request, cli_services& services,
+                                     run_counts& counts)
+{
+    if (request.files == std::vector<std::string>{"-"}) {
+        return {standard_input_name};
+    }
+    if (!request.recursive) {
+        return request.files;
+    }
+    walked_files walked = walk_folders(request.files, request.mode == cli_mode::encrypt);
+    for (const std::string& failure : walked.failures) {
+        services.show_failure(failure);
+    }
+    counts.failed += walked.failures.size();
+    counts.skipped += walked.skipped;
+    return std::move(walked.files);
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args)
@@ -85,9 +127,33 @@ int run_cli(const std::vector<std::string>& args)
     }
     const cli_request& request = *parsed.request;
 
+    const bool from_stream = request.files == std::vector<std::string>{"-"};
+    const bool to_stream = request.output == "-";
+
     cipher_workspace workspace;
     const workspace_wiper wiper{workspace};
-    cli_services services(std::cout, std::cerr, request.quiet);
+    // Progress only where someone watches it, and only when asked to talk;
+    // not over a result coming out on the same terminal.
+    std::optional<progress_line> progress;
+    if (const auto columns = error_terminal_columns();
+        columns && !request.quiet && !(to_stream && output_is_terminal())) {
+        progress.emplace(std::cerr, *columns);
+    }
+    // Standard output carries the result itself, and nothing else.
+    cli_services services(to_stream ? std::cerr : std::cout, std::cerr, request.quiet,
+                          progress ? &*progress : nullptr);
+
+    run_counts counts;
+    const std::vector<std::string> files = files_to_do(request, services, counts);
+    const auto finish = [&] {
+        if (request.recursive) {
+            services.show_message(counts.summary());
+        }
+        return counts.failed > 0 ? exit_failure : exit_success;
+    };
+    if (files.empty()) {
+        return finish();
+    }
 
     // Waiting for a password, an interrupt ends the wait at once.
     watch_interrupts(blocking_reads::interrupted);
@@ -102,39 +168,57 @@ int run_cli(const std::vector<std::string>& args)
 
     // While files are done, reads go on and the next yield sees the interrupt.
     watch_interrupts(blocking_reads::resumed);
+    if (to_stream) {
+        ignore_broken_pipes();
+    }
     workspace.load_tables();
     run_outputs stored;
     command_options options;
-    options.output_path = request.output;
+    options.output_path = to_stream ? standard_output_name : request.output;
     options.earlier_outputs = &stored;
-    int status = exit_success;
-    for (const std::string& file : request.files) {
+    std::unique_ptr<standard_input_source> standard_input;
+    if (to_stream) {
+        options.make_output = [] {
+            return output_file::to_stream(platform::standard_output(standard_output_name),
+                                          standard_output_name);
+        };
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         if (interrupt_signal() != 0) {
-            break;
+            return exit_failure;
         }
-        if (!request.output.empty() && !output_is_replaceable(request.output, services)) {
-            status = exit_failure;
+        if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, services)) {
+            ++counts.failed;
             continue;
         }
-        services.choose_next(file);
+        services.choose_next(file, i + 1, files.size());
         try {
+            if (from_stream) {
+                standard_input = std::make_unique<standard_input_source>();
+                options.input = standard_input.get();
+            }
             const command_result result = run_one(request.mode, workspace, services, options);
             if (result.status == command_result::outcome::completed) {
                 stored.add(result.input_path, result.output_path);
+                ++counts.done;
             } else {
                 if (result.status == command_result::outcome::cancelled) {
                     services.show_failure("'" + file + "' was not done");
                 }
-                status = exit_failure;
+                ++counts.failed;
             }
         } catch (const command_interrupted&) {
-            break;
+            return exit_failure;
+        } catch (const output_reader_gone&) {
+            // Whoever read the result stopped reading (| head): nothing to say.
+            return exit_failure;
         } catch (const std::exception& e) {
             services.show_failure("'" + file + "': " + e.what());
-            status = exit_failure;
+            ++counts.failed;
         }
     }
-    return status;
+    return finish();
 }
 
 }  // namespace varnelle

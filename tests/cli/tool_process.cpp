@@ -76,7 +76,7 @@ running_tool::running_tool(const std::vector<std::string>& args, terminal_use te
     }
 
     std::string terminal_name;
-    if (terminal == terminal_use::own_terminal) {
+    if (terminal != terminal_use::none) {
         terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         check(terminal_ >= 0 && ::grantpt(terminal_) == 0 && ::unlockpt(terminal_) == 0, "posix_openpt");
         terminal_name = ::ptsname(terminal_);
@@ -84,8 +84,14 @@ running_tool::running_tool(const std::vector<std::string>& args, terminal_use te
         // controlling terminal, its /dev/tty. Our own handle on it keeps
         // the terminal up between the tool's uses of it.
         posix_spawn_file_actions_addopen(&actions, 3, terminal_name.c_str(), O_RDWR, 0);
-        // Standard input is the terminal too, as in an interactive shell.
-        posix_spawn_file_actions_adddup2(&actions, 3, 0);
+        if (terminal == terminal_use::own_terminal) {
+            // Standard input is the terminal too, as in an interactive shell.
+            posix_spawn_file_actions_adddup2(&actions, 3, 0);
+        } else if (terminal == terminal_use::standard_output) {
+            posix_spawn_file_actions_adddup2(&actions, 3, 1);
+        } else if (terminal == terminal_use::standard_error) {
+            posix_spawn_file_actions_adddup2(&actions, 3, 2);
+        }
         terminal_side_ = ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         check(terminal_side_ >= 0, "opening the terminal");
     }
@@ -160,6 +166,17 @@ void running_tool::close_input()
     close_fd(input_);
 }
 
+void running_tool::close_output()
+{
+    close_fd(out_);
+}
+
+const std::string& running_tool::poll_terminal()
+{
+    read_terminal(0);
+    return transcript_;
+}
+
 void running_tool::read_terminal(int timeout_ms)
 {
     pollfd ready{terminal_, POLLIN, 0};
@@ -203,7 +220,7 @@ tool_result running_tool::finish()
 {
     close_input();
     tool_result result;
-    result.out = read_to_end(out_);
+    result.out = out_ >= 0 ? read_to_end(out_) : std::string();
     result.err = read_to_end(err_);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

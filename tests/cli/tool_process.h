@@ -20,8 +20,15 @@ struct tool_result {
     std::string err;
 };
 
-// own_terminal: the tool's controlling terminal and its standard input.
-enum class terminal_use { none, own_terminal };
+// A terminal of the tool's own (its controlling terminal, /dev/tty), and
+// which standard stream goes to it; the others are pipes.
+enum class terminal_use {
+    none,             // no terminal at all
+    own_terminal,     // standard input is the terminal
+    controlling_only, // all three streams are pipes
+    standard_output,  // standard output is the terminal
+    standard_error,   // standard error is the terminal
+};
 
 class running_tool {
 public:
@@ -38,11 +45,15 @@ public:
     // at the latest.
     void write_input(const std::string& text);
     void close_input();
+    // Closes our end of standard output, as a reader that stops reading does.
+    void close_output();
 
     // The terminal (own_terminal only): what the tool showed on it so far,
     // waiting until `text` is among it; and typing on it.
     const std::string& wait_on_terminal_for(const std::string& text);
     void type(const std::string& keys);
+    // What the terminal showed so far, taking in what is there now.
+    const std::string& poll_terminal();
     const std::string& terminal_transcript() const { return transcript_; }
     bool terminal_echoes() const;
 

@@ -1,7 +1,10 @@
 // Draws the program's two 48 x 48 pictures: the closed padlock (also the
-// program's icon) and the key on a rounded orange tile. Run by the
-// varnelle_icons target, which writes them into ui/resources; the PNGs are
-// kept in the repository so a build needs neither this nor ImageMagick.
+// program's icon) and the key on a rounded orange tile, and the padlock at
+// the sizes of the desktop's icon theme (hicolor/NxN/apps/varnelle.png).
+// Run by the varnelle_icons target, which writes them into ui/resources;
+// the PNGs are kept in the repository so a build needs neither this nor
+// ImageMagick. varnelle.svg, beside them, is the same padlock drawn by hand.
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -14,19 +17,23 @@
 namespace {
 
 constexpr int side = 48;
+// The sizes desktops look for in the hicolor theme.
+constexpr int theme_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-QImage blank()
+QImage blank(int size = side)
 {
-    QImage image(side, side, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
 }
 
-QImage padlock()
+// Drawn on the 48-unit grid, scaled to `size`.
+QImage padlock(int size = side)
 {
-    QImage image = blank();
+    QImage image = blank(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / double(side), size / double(side));
 
     // Shackle: a steel bow whose legs go into the body.
     QPainterPath shackle;
@@ -106,6 +113,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const bool ok = padlock().save(folder + "/padlock.png") && key_tile().save(folder + "/key_tile.png");
+    bool ok = padlock().save(folder + "/padlock.png") && key_tile().save(folder + "/key_tile.png");
+    for (const int size : theme_sizes) {
+        const QString name = QString("%1/hicolor/%2x%2/apps").arg(folder).arg(size);
+        ok = ok && QDir().mkpath(name) && padlock(size).save(name + "/varnelle.png");
+    }
     return ok ? 0 : 1;
 }
