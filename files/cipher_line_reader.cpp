@@ -227,7 +227,7 @@ void cipher_line_reader::take_pairs(bool all)
 void cipher_line_reader::keep_doubt_within_limits()
 {
     if (!lattice_.in_doubt()) {
-        next_weighing_ = limits_.first_weighing;
+        next_weighing_ = limits_.weigh_held_from;
         return;
     }
     // The readings are known up to the first pair not yet given to the

@@ -51,7 +51,7 @@ public:
         std::size_t hold_limit = std::size_t{16} << 20;
         // Held bytes in doubt are weighed by their content first at this
         // many, then at each doubling.
-        std::size_t first_weighing = 4096;
+        std::size_t weigh_held_from = 4096;
         line_end_lattice::weights weights;
     };
 

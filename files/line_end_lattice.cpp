@@ -113,29 +113,8 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
     return taken;
 }
 
-bool line_end_lattice::ended_at_once(std::uint64_t pair, const std::uint64_t* later,
-                                     std::size_t later_count)
-{
-    if (!readings_[only_].open) {
-        only_ = best_open();
-    }
-    reading& only = readings_[only_];
-    if ((pair - only.line_start) % group != 0 || !confirmed_quickly(pair, later, later_count)) {
-        return false;
-    }
-    // A line end beyond doubt, and nothing else open: decided at once (as
-    // weigh_pair would, at more cost).
-    const std::uint64_t next = pair + 2;
-    emit({pair, next, root_, false}, only.line_start);
-    nodes_[root_].next_start = next;
-    only.open = false;
-    only_ = alignment_of(next);
-    readings_[only_] = {true, 0.0, next, root_};
-    return true;
-}
-
-void line_end_lattice::weigh_pair(std::uint64_t pair, const std::uint64_t* later,
-                                  std::size_t later_count, bool last)
+void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
+                               std::size_t later_count, bool last)
 {
     const std::uint64_t next = pair + 2;
     // Every reading that ends a line here goes on in the same alignment,

@@ -102,13 +102,7 @@ public:
     // found (any number), used to confirm a line end quickly. `last`: the
     // file ends with this pair.
     void on_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
-                 bool last)
-    {
-        // Inline: most pairs end a line beyond doubt with one reading open.
-        if (open_count_ != 1 || last || !ended_at_once(pair, later, later_count)) {
-            weigh_pair(pair, later, later_count, last);
-        }
-    }
+                 bool last);
     // The end of a file that does not end with a pair.
     void at_end_without_pair(std::uint64_t end);
 
@@ -149,12 +143,6 @@ private:
         std::uint64_t from;    // where they part, on a block boundary
     };
 
-    // The one open reading ends its line at `pair`, confirmed at once.
-    bool ended_at_once(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count);
-    // A pair where more than one reading is open, or the line end is not
-    // confirmed at once.
-    void weigh_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
-                    bool last);
     bool confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
                            std::size_t later_count) const;
     std::uint32_t add_node(std::uint64_t at, std::uint64_t next_start, std::uint32_t parent,

@@ -35,7 +35,7 @@ inline cipher_reading take_cipher_reading(fuzz_input& input, text_tests tests)
     reading.limits.read_size = std::array<std::size_t, 4>{1, 13, 64, 4096}[(first >> 3) & 3];
     reading.limits.hold_limit = std::array<std::size_t, 4>{16, 64, 256, 4096}[(first >> 5) & 3];
     reading.ask_at_end = (first & 0x80) != 0;
-    reading.limits.first_weighing = std::array<std::size_t, 4>{8, 64, 512, 4096}[second & 3];
+    reading.limits.weigh_held_from = std::array<std::size_t, 4>{8, 64, 512, 4096}[second & 3];
     reading.limits.weights.line_ends_alone =
         std::array<std::uint64_t, 4>{16, 256, 4096, 65536}[(second >> 2) & 3];
     reading.limits.weights.first_weighing =
