@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,10 @@ private slots:
             folder = dialog->directory().absolutePath();
             filter = dialog->selectedNameFilter();
             mode = dialog->fileMode();
+            // selectFile leaves a file name box that has the focus as it is.
+            if (QWidget* focused = QApplication::focusWidget()) {
+                focused->clearFocus();
+            }
             dialog->selectFile(chosen);
             static_cast<QDialog*>(dialog)->accept();  // public in QDialog
         });
