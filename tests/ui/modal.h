@@ -1,8 +1,8 @@
 // Answers a real modal box from inside its own event loop: once a modal
 // widget of type T is up, `act` runs on it. Checked from a repeating timer,
-// so no test sleeps. A box that stays up after `act` (a file dialog whose
-// folder view is still being filled refuses to accept) is answered again on
-// the next tick, until it is gone.
+// so no test sleeps. A box that stays up after `act` (a file dialog that
+// refuses a name it does not hold) is answered again on the next tick,
+// until it is gone.
 #pragma once
 
 #include <QApplication>
