@@ -1,6 +1,7 @@
 // Any arguments (NUL-separated bytes) for varnelle-cli's parser: nothing
 // escapes it, and what it gives is consistent. A request names only files
-// that were given, none empty or "-", and -o only with one file; help and
+// that were given, none empty, "-" (standard input) only as the one file
+// with -o, and -o only with one file; help and
 // version go to standard output, usage errors to standard error with
 // status 2. An argument that looks like a password before "--" always gets
 // the same refusal, so nothing of it is ever repeated back.
@@ -17,7 +18,7 @@ using namespace varnelle;
 
 // The tool's rule for an argument that may carry a password: a long option
 // beginning "--password" other than --password-file, or -p, also run
-// together after the flags -q and -h ("-qp...").
+// together after the flags -q, -h and -r ("-qp...").
 bool looks_like_password(const std::string& arg)
 {
     if (arg.starts_with("--password")) {
@@ -26,7 +27,7 @@ bool looks_like_password(const std::string& arg)
     if (!arg.starts_with("-") || arg.starts_with("--")) {
         return false;
     }
-    const std::size_t after_flags = arg.find_first_not_of("qh", 1);
+    const std::size_t after_flags = arg.find_first_not_of("qhr", 1);
     return after_flags != std::string::npos && arg[after_flags] == 'p';
 }
 
@@ -76,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every file was given, in the order given.
         auto next = args.begin();
         for (const std::string& file : request.files) {
-            FUZZ_CHECK(!file.empty() && file != "-");
+            FUZZ_CHECK(!file.empty());
+            // "-" is standard input: only as the one file, with an output named.
+            FUZZ_CHECK(file != "-" || (request.files.size() == 1 && !request.output.empty()));
             next = std::find(next, args.end(), file);
             FUZZ_CHECK(next != args.end());
             ++next;
