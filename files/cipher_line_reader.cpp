@@ -168,6 +168,7 @@ void cipher_line_reader::scan()
         }
         i += static_cast<std::uint64_t>(cr - from);
         if (cr[1] == '\n') {
+            judge_file_by(i);
             pairs_.push_back(i);
             ++facts_.pairs;
             end_after_last_pair_ = i + 2;
@@ -183,8 +184,37 @@ void cipher_line_reader::scan()
     scanned_ = std::max(scanned_, i);
 }
 
+void cipher_line_reader::judge_file_by(std::uint64_t pair)
+{
+    // In cipher lines a pair ends no whole line after the one before only
+    // where cipher bytes hold one by chance (7 of 8 of the pairs in 65,536
+    // places, and the line end after such a pair); in other text, 7 pairs
+    // in 8 do. A file of the latter is not weighed pair by pair (every line
+    // would be in doubt): each pair ends a line, as the simple reader has
+    // it, and the verdict says so.
+    constexpr std::uint64_t judged = 256;
+    constexpr std::uint64_t margin = 32;
+    if (pairs_judged_ >= judged) {
+        return;
+    }
+    not_ending_whole_ += (pair - end_after_last_pair_) % group != 0 ? 1 : 0;
+    if (++pairs_judged_ == judged) {
+        const std::uint64_t by_chance = 2 * pair * 7 / (8 * 65536);
+        facts_.not_cipher_lines = not_ending_whole_ > 4 * by_chance + margin;
+    }
+}
+
 void cipher_line_reader::take_pairs(bool all)
 {
+    if (facts_.not_cipher_lines) {
+        for (std::size_t i = first_pair_; i < pairs_.size(); ++i) {
+            lattice_.end_line_at(pairs_[i]);
+        }
+        pairs_.clear();
+        first_pair_ = 0;
+        take_decided();
+        return;
+    }
     // A pair waits for the next few to be found: they can confirm it as a
     // line end at once.
     constexpr std::size_t confirming = 5;

@@ -33,6 +33,9 @@ struct line_end_facts {
     std::uint64_t doubtful = 0;        // line ends the content could not decide
     std::uint64_t first_bytes = 0;     // bytes of the first read
     std::uint64_t first_lone_lfs = 0;  // LFs without a CR before them in it
+    // Most of the first pairs end no whole line after the one before: not
+    // cipher lines at all (a text file, say), read the simple way.
+    bool not_cipher_lines = false;
 
     // The file's CR LF line ends were turned into LF (a text-mode
     // transfer): LF far more often than in cipher bytes, and few pairs.
@@ -75,6 +78,7 @@ private:
     void compact();
     void scan();
     void take_pairs(bool all);
+    void judge_file_by(std::uint64_t pair);
     void keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time
     void next_cut();
@@ -114,6 +118,8 @@ private:
     std::vector<std::uint64_t> pairs_;
     std::size_t first_pair_ = 0;
     std::uint64_t end_after_last_pair_ = 0;
+    std::uint64_t pairs_judged_ = 0;  // of the first pairs, for not_cipher_lines
+    std::uint64_t not_ending_whole_ = 0;
     std::uint64_t next_weighing_ = 0;
     line_end_facts facts_;
 };

@@ -154,6 +154,28 @@ void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
     open_count_ = static_cast<std::size_t>(
         std::count_if(readings_.begin(), readings_.end(), [](const reading& r) { return r.open; }));
     drop_far_behind(next);
+    // Readings that stay in doubt over many pairs (lines of noise that
+    // realign one another endlessly) are decided from what they hold, so
+    // that every decision weighs a bounded stretch.
+    if (open_count_ > 1 && ++pairs_in_doubt_ > weights_.most_pairs_in_doubt) {
+        decide_now(next);
+    }
+    if (open_count_ == 1) {
+        pairs_in_doubt_ = 0;
+    }
+    commit_agreed();
+}
+
+void line_end_lattice::end_line_at(std::uint64_t pair)
+{
+    decide_now(pair);
+    reading& only = readings_[best_open()];
+    const std::uint64_t next = pair + 2;
+    const bool damaged = (pair - only.line_start) % group != 0;
+    const reading cut{true, only.score, next, add_node(pair, next, only.last_cut, damaged), only.close_calls};
+    only.open = false;
+    readings_[alignment_of(next)] = cut;
+    open_count_ = 1;
     commit_agreed();
 }
 

@@ -82,6 +82,8 @@ public:
         // How much of the line both readings share before they part is
         // weighed with them, as the context their content is judged in.
         std::uint64_t shared_context = 1024;
+        // Past this many pairs in doubt, the evidence held decides.
+        std::uint64_t most_pairs_in_doubt = 1024;
         // The lines assumed before any are read: of 16 blocks, as in
         // ordinary text. (Long lines soon show themselves, and over them
         // line ends decide nothing alone: line_ends_alone.)
@@ -103,6 +105,9 @@ public:
     // file ends with this pair.
     void on_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
                  bool last);
+    // A line ends at `pair`, whatever the readings say: the evidence held
+    // decides between them first.
+    void end_line_at(std::uint64_t pair);
     // The end of a file that does not end with a pair.
     void at_end_without_pair(std::uint64_t end);
 
@@ -172,6 +177,7 @@ private:
     std::vector<line_stretch> stretches_;
     std::vector<std::uint32_t> path_;
     std::uint64_t doubtful_ = 0;
+    std::uint64_t pairs_in_doubt_ = 0;
 
     // What the lines read so far say of line ends.
     std::uint64_t lines_ = 0;

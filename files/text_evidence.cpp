@@ -103,7 +103,8 @@ bool text_evidence::looks_like_noise() const
     constexpr double widest_gap = 0.15;
     const bool partial_key =
         places.uneven_high_bit() > most_uneven && places.widest_high_bit_gap() >= widest_gap;
-    return password_log_odds() < least_log_odds || partial_key || (damaged >= 2 && damaged > lines);
+    return password_log_odds() < least_log_odds || partial_key || line_ends.not_cipher_lines ||
+           (damaged >= 2 && damaged > lines);
 }
 
 std::string text_evidence::remarks() const
