@@ -89,6 +89,25 @@ TEST_F(decrypt_verdicts, a_wrong_password_or_a_typo_is_warned_about)
     }
 }
 
+// A text file chosen by mistake: its lines end where text lines end, not
+// after whole blocks, so it is read a line at every CR LF and said not to
+// be an encrypted file.
+TEST_F(decrypt_verdicts, a_text_file_that_was_never_encrypted_is_read_a_line_at_every_line_end)
+{
+    std::string text;
+    std::mt19937 random(9);
+    for (int line = 0; line < 400; ++line) {
+        text += std::string(5 + random() % 70, static_cast<char>('a' + line % 26)) + "\r\n";
+    }
+    EXPECT_EQ(decrypt(text).substr(0, not_text.size()), not_text);
+    const std::string back = read_bytes(folder / "notes.dec");
+    std::size_t lines = 0;
+    for (std::size_t at = back.find("\r\n"); at != std::string::npos; at = back.find("\r\n", at + 2)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 400u);
+}
+
 TEST_F(decrypt_verdicts, a_password_of_the_same_key_decrypts_without_a_warning)
 {
     const std::string encrypted = encrypt(ten_lines());
