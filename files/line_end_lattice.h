@@ -83,7 +83,7 @@ public:
         // weighed with them, as the context their content is judged in.
         std::uint64_t shared_context = 1024;
         // Past this many pairs in doubt, the evidence held decides.
-        std::uint64_t most_pairs_in_doubt = 1024;
+        std::uint64_t most_pairs_in_doubt = 16384;
         // The lines assumed before any are read: of 16 blocks, as in
         // ordinary text. (Long lines soon show themselves, and over them
         // line ends decide nothing alone: line_ends_alone.)
