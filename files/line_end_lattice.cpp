@@ -93,7 +93,7 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
         }
         const bool run_confirms = whole_through >= taken + confirming &&
                                   pairs[taken + confirming] - pair <= weights_.line_ends_alone;
-        if (!quick_ || (!run_confirms && !confirmed_quickly(pair, pairs + taken + 1, known - taken - 1))) {
+        if (!run_confirms && !confirmed_quickly(pair, pairs + taken + 1, known - taken - 1)) {
             break;
         }
         decided_.push_back({pair, 2});
