@@ -37,7 +37,7 @@ mib=${2:-256}
 if [ -z "$cli" ] || [ -z "$text_tool" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target varnelle-cli end_to_end_text >/dev/null
-  cli=build/release/app/varnelle-cli
+  cli=build/release/app/cli/varnelle-cli
   text_tool=build/release/bench/end_to_end_text
 fi
 for tool in /usr/bin/time openssl; do

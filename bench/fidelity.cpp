@@ -13,7 +13,7 @@
 // failed, 2 for a usage error.
 #include "bench/fidelity_text.h"
 #include "engine/cipher_workspace.h"
-#include "files/file_commands.h"
+#include "commands/file_commands.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

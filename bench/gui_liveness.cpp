@@ -13,9 +13,9 @@
 // since output names are cut at the path's first dot. Run offscreen
 // (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen).
 #include "bench/end_to_end_text.h"
-#include "ui/dialog_script.h"
-#include "ui/main_frm.h"
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/dialog_script.h"
+#include "ui/qt/main_frm.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -23,7 +23,7 @@ flat_mib=${2:-256}
 if [ -z "$cli" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target varnelle-cli >/dev/null
-  cli=build/release/app/varnelle-cli
+  cli=build/release/app/cli/varnelle-cli
 fi
 [ -x /usr/bin/time ] || { echo "peak_memory: needs GNU time (/usr/bin/time, Debian package 'time')" >&2; exit 2; }
 

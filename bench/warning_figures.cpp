@@ -9,7 +9,7 @@
 //
 //   warning_figures [--limit N] PATH...
 #include "engine/cipher_workspace.h"
-#include "files/file_commands.h"
+#include "commands/file_commands.h"
 
 #include <array>
 #include <cstdio>

@@ -3,10 +3,10 @@
 // from the fuzz input so that its buffer boundaries fall everywhere.
 #pragma once
 
-#include "files/cipher_line_reader.h"
+#include "lines/cipher_line_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
-#include "tests/files/memory_source.h"
+#include "tests/support/memory_source.h"
 
 #include <string>
 #include <vector>

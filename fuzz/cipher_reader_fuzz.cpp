@@ -4,7 +4,7 @@
 // decrypted line must follow the length rules: a line a multiple of 8 long
 // comes back trimmed and no longer, any other comes back as 8 characters per
 // group, untrimmed.
-#include "files/line_codec.h"
+#include "lines/line_codec.h"
 #include "fuzz/cipher_lines.h"
 #include "fuzz/fast_codec.h"
 #include "fuzz/fuzz_engine.h"

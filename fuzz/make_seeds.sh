@@ -4,7 +4,7 @@
 # run by hand when the fixtures change.
 set -euo pipefail
 cd "$(dirname "$0")"
-cli="$1/app/varnelle-cli"
+cli="$1/app/cli/varnelle-cli"
 fixtures=../tests/data/files
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 // name there (not empty, not "." or ".."), ends in the ending, and names the
 // chosen path itself only when that path already ends in it after its first
 // dot, the case the commands refuse before opening anything.
-#include "files/output_path.h"
+#include "commands/output_path.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
 

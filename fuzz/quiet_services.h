@@ -1,7 +1,7 @@
 // Dialog services for fuzz targets: the line codec only yields.
 #pragma once
 
-#include "files/dialog_services.h"
+#include "commands/dialog_services.h"
 
 namespace varnelle::fuzzing {
 

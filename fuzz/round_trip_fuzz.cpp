@@ -13,8 +13,8 @@
 // decrypt to tells them apart; lines of bytes that look like noise (random
 // binary data) can leave the two readings alike, which nothing in the
 // format can settle. The cipher_reader target takes such bytes as they come.
-#include "files/line_codec.h"
-#include "files/text_line_reader.h"
+#include "lines/line_codec.h"
+#include "lines/text_line_reader.h"
 #include "fuzz/cipher_lines.h"
 #include "fuzz/fast_codec.h"
 #include "fuzz/fuzz_engine.h"

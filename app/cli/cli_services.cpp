@@ -1,7 +1,7 @@
 #include "app/cli/cli_services.h"
 
 #include "app/cli/interrupt.h"
-#include "files/shown_text.h"
+#include "commands/shown_text.h"
 
 #include <utility>
 

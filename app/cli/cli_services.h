@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/cli/progress_line.h"
-#include "files/dialog_services.h"
+#include "commands/dialog_services.h"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/cli/password_input.h"
 
 #include "app/cli/interrupt.h"
-#include "app/cli/single_byte.h"
+#include "charset/password_bytes.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include "app/cli/password_input.h"
 #include "app/cli/standard_input.h"
 #include "engine/cipher_workspace.h"
-#include "files/file_commands.h"
-#include "files/standard_files.h"
+#include "commands/file_commands.h"
+#include "file_io/standard_files.h"
 
 #include <exception>
 #include <filesystem>

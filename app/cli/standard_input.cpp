@@ -1,8 +1,8 @@
 #include "app/cli/standard_input.h"
 
 #include "app/cli/interrupt.h"
-#include "files/dialog_services.h"
-#include "files/standard_files.h"
+#include "commands/dialog_services.h"
+#include "file_io/standard_files.h"
 
 namespace varnelle {
 

@@ -3,7 +3,7 @@
 // it has no permissions for the output to follow.
 #pragma once
 
-#include "files/byte_source.h"
+#include "file_io/byte_source.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // these tests use to name, write and read the files in it.
 #pragma once
 
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <string>

@@ -5,11 +5,11 @@
 // by what they decrypt to. Cyrillic in UTF-8 has few printable ASCII bytes,
 // records padded with zeros are mostly control bytes; both are content.
 #include "engine/block_cipher.h"
-#include "files/cipher_line_reader.h"
-#include "files/file_commands.h"
-#include "tests/files/memory_source.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "lines/cipher_line_reader.h"
+#include "commands/file_commands.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // time the output is byte for byte the old one or the complete new one, and
 // no other file is left in the folder. The tool runs under ptrace, which
 // stops it at each system call, so nothing in it knows about the test.
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

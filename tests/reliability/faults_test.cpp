@@ -5,9 +5,9 @@
 // message names the file and the system's reason, no temporary file is left,
 // an existing output keeps every byte, and the next command works.
 #include "app/cli/run_cli.h"
-#include "files/file_commands.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "commands/file_commands.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 #include "tests/reliability/fault_injection.h"
 
 #include <gtest/gtest.h>

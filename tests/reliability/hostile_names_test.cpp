@@ -4,7 +4,7 @@
 // input, to a folder or elsewhere. Each is done as named, or refused with a
 // message that says why, and nothing is left that was not asked for.
 #include "tests/cli/tool_process.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // writer; an input truncated, grown, rewritten or replaced midway fails with
 // its name, and the old output stays as it was.
 #include "app/cli/run_cli.h"
-#include "files/file_commands.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "commands/file_commands.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the password window's two boxes however it closes, and the first box when
 // a password of the wrong length is refused.
 #include "tests/ui/find_control.h"
-#include "ui/get_password_frm.h"
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/get_password_frm.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include <QLineEdit>
 #include <QPointer>

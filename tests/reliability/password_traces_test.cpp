@@ -7,7 +7,7 @@
 #include "app/cli/run_cli.h"
 #include "engine/cipher_workspace.h"
 #include "engine/secure_wipe.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // anyone but its owner, whatever the umask and whatever an older output
 // allowed; and its bytes go to a file
 // that only its owner can open from before the first byte is written.
-#include "files/file_commands.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "commands/file_commands.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 #include "tests/reliability/fault_injection.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Outputs the user protected or linked: a read-only output is refused and
 // kept as it is; an output that is a symbolic link is written through, its
 // final target replaced in the target's own folder, and the link stays.
-#include "files/file_commands.h"
-#include "tests/files/loaded_workspace.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "commands/file_commands.h"
+#include "tests/support/loaded_workspace.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

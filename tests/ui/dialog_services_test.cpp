@@ -1,6 +1,6 @@
 // The real message box, input box and open-file dialog, and the yield that
 // keeps the windows live during a command.
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include "modal.h"
 

@@ -1,7 +1,7 @@
 // The main window: its controls and keyboard, its Load, and the two file
 // commands run through it with scripted boxes.
-#include "ui/main_frm.h"
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/main_frm.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include "find_control.h"
 

@@ -1,7 +1,7 @@
 // The password window: its rules for the two Ok buttons, its growth tick by
 // tick, the keyboard, and the hand-over.
-#include "ui/get_password_frm.h"
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/get_password_frm.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include "find_control.h"
 

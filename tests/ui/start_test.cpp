@@ -1,9 +1,9 @@
 // The program's start: the password window first, and the hand-over that
 // makes and shows the main window, which keeps the password.
-#include "ui/get_password_frm.h"
-#include "ui/main_frm.h"
-#include "ui/program.h"
-#include "ui/qt_dialog_services.h"
+#include "ui/qt/get_password_frm.h"
+#include "ui/qt/main_frm.h"
+#include "ui/qt/program.h"
+#include "ui/qt/qt_dialog_services.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Output names the way Windows spells paths: drive letters, UNC shares,
 // backslashes and forward slashes, dots in folder names; and a name that
 // reaches the input itself only through letter case, which Windows ignores.
-#include "files/output_path.h"
+#include "commands/output_path.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <gtest/gtest.h>

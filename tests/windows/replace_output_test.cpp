@@ -1,7 +1,7 @@
 // Replacing an existing output on Windows: in one step over a plain file;
 // not at all, with a message saying why, over a read-only file or while
 // another program holds the file open.
-#include "files/platform_files.h"
+#include "file_io/platform_files.h"
 #include "tests/windows/windows_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "engine/block_cipher.h"
 #include "engine/cipher_workspace.h"
-#include "files/file_commands.h"
-#include "tests/files/scripted_services.h"
-#include "tests/files/temp_folder.h"
+#include "commands/file_commands.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 #include <windows.h>
 

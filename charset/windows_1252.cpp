@@ -1,0 +1,34 @@
+#include "charset/windows_1252.h"
+
+#include <array>
+#include <cstddef>
+
+namespace varnelle {
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F. The five bytes it leaves undefined map to
+// the C1 control of the same number, as Windows itself converts them.
+constexpr std::array<char32_t, 32> high_controls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+}  // namespace
+
+std::optional<unsigned char> windows_1252_byte(char32_t character)
+{
+    for (std::size_t i = 0; i < high_controls.size(); ++i) {
+        if (high_controls[i] == character) {
+            return static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
+        return static_cast<unsigned char>(character);
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnelle

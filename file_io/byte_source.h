@@ -1,0 +1,67 @@
+// Where the line readers take their bytes from: a file, or memory in tests.
+#pragma once
+
+#include "file_io/file_error.h"
+#include "file_io/platform_files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varnelle {
+
+class byte_source {
+public:
+    virtual ~byte_source() = default;
+
+    // Fills up to `capacity` bytes; 0 only at the end. May throw file_error.
+    virtual std::size_t read(unsigned char* into, std::size_t capacity) = 0;
+
+    // The number of bytes in all, where known; 0 otherwise.
+    virtual std::uint64_t size() const { return 0; }
+};
+
+// An input file, opened on construction (throws file_error). It must be the
+// same file, of the same size and modification, from the first read to the
+// end, or the read fails: a file changed midway would give an output that
+// is neither its old content nor its new.
+class file_source final : public byte_source {
+public:
+    explicit file_source(std::string path)
+        : path_(std::move(path)), file_(platform::open_for_reading(path_)),
+          at_start_(platform::state_of(file_, path_))
+    {
+    }
+
+    std::size_t read(unsigned char* into, std::size_t capacity) override
+    {
+        const std::size_t got = platform::read_some(file_, into, capacity, path_);
+        read_ += got;
+        if (read_ > at_start_.size || (got == 0 && !unchanged_at_end())) {
+            throw file_error(path_, "changed while it was read; nothing was written");
+        }
+        return got;
+    }
+    std::uint64_t size() const override { return at_start_.size; }
+    const std::string& path() const { return path_; }
+
+private:
+    // A name that now leads to another file means the file was replaced;
+    // one removed while read leaves its whole content to be read.
+    bool unchanged_at_end() const
+    {
+        if (read_ != at_start_.size || platform::state_of(file_, path_) != at_start_) {
+            return false;
+        }
+        const std::optional<platform::file_state> named = platform::state_at(path_);
+        return !named || (named->volume == at_start_.volume && named->index == at_start_.index);
+    }
+
+    std::string path_;
+    platform::native_file file_;
+    platform::file_state at_start_;
+    std::uint64_t read_ = 0;
+};
+
+}  // namespace varnelle

@@ -1,0 +1,136 @@
+#include "file_io/output_file.h"
+
+#include "file_io/file_error.h"
+#include "file_io/standard_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace varnelle {
+
+namespace {
+
+// Large enough that the disk gets long writes, small enough to keep it busy.
+constexpr std::uint64_t write_out_step = std::uint64_t{8} << 20;
+
+}  // namespace
+
+output_file::output_file(std::string path, std::string permissions_like)
+    : path_(std::move(path)), permissions_like_(std::move(permissions_like))
+{
+    if (platform::is_folder(path_)) {
+        throw file_error(path_, "cannot be written", std::strerror(EISDIR));
+    }
+    // A link stays a link: its target is what gets replaced.
+    target_ = platform::final_target(path_);
+    // The user protected it; the system would not let it be opened for writing.
+    if (platform::is_read_only(target_)) {
+        throw file_error(path_, "is read-only; nothing was changed");
+    }
+    temporary_ = platform::create_temporary_beside(target_);
+    open_ = true;
+    buffer_.resize(buffer_size);
+}
+
+output_file::output_file(platform::native_file stream, std::string name)
+    : path_(std::move(name)), stream_(std::move(stream))
+{
+    open_ = true;
+    buffer_.resize(buffer_size);
+}
+
+std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream, std::string name)
+{
+    return std::unique_ptr<output_file>(new output_file(std::move(stream), std::move(name)));
+}
+
+output_file::~output_file() { abandon(); }
+
+void output_file::write_through(const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        if (used_ == buffer_.size()) {
+            flush();
+        }
+        const std::size_t part = std::min(size, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, data, part);
+        used_ += part;
+        data += part;
+        size -= part;
+    }
+}
+
+void output_file::flush()
+{
+    if (stream_.is_open()) {
+        const bool taken = platform::write_to_stream(stream_, buffer_.data(), used_, path_);
+        used_ = 0;
+        if (!taken) {
+            abandon();
+            throw output_reader_gone{};
+        }
+        return;
+    }
+    try {
+        platform::write_all(temporary_.file, buffer_.data(), used_, path_);
+        written_ += used_;
+        used_ = 0;
+        if (sync_wait_.count() > 0 && written_ - synced_ >= sync_step_) {
+            sync_step_by_step();
+        } else if (written_ - writing_out_ >= write_out_step) {
+            platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
+            writing_out_ = written_;
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void output_file::sync_step_by_step()
+{
+    const auto start = std::chrono::steady_clock::now();
+    platform::sync_data(temporary_.file, path_);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The next step as large as this pace forces in half the longest wait.
+    const double pace = static_cast<double>(written_ - synced_) / std::max(took, 1e-4);
+    const double step = pace * std::chrono::duration<double>(sync_wait_).count() / 2;
+    sync_step_ = static_cast<std::uint64_t>(std::clamp(step, 1048576.0, 67108864.0));
+    synced_ = writing_out_ = written_;
+}
+
+void output_file::commit()
+{
+    if (stream_.is_open()) {
+        flush();
+        open_ = false;
+        return;
+    }
+    try {
+        flush();
+        if (!permissions_like_.empty()) {
+            platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
+        }
+        platform::sync_all(temporary_.file, path_);
+        platform::replace_file(temporary_, target_);
+        open_ = false;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void output_file::abandon() noexcept
+{
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    used_ = 0;
+    if (!stream_.is_open()) {
+        platform::discard(temporary_);
+    }
+}
+
+}  // namespace varnelle

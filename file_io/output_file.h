@@ -1,0 +1,112 @@
+// The one writer every output goes through.
+//
+// Bytes go to a temporary file beside the output, created exclusively and
+// private before anything is written. Only commit() makes them the output:
+// flushed, given permissions no wider than the input's, forced to disk and
+// renamed over the output name in one step. An output that is a symbolic
+// link is written through: its final target is replaced and the link stays.
+// A read-only output is refused. An output_file destroyed before
+// commit() (a failure, an interruption) removes its temporary file, so an
+// existing output stays as it was and no partial file is left.
+//
+// A stream (standard output, the command-line tool's "-o -") goes through
+// it too, with the same buffering: its bytes go out as they are written,
+// with no file to hold them back, no disk to force them to, and nothing to
+// take back when the command fails.
+#pragma once
+
+#include "file_io/platform_files.h"
+
+#include <chrono>
+#include <memory>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnelle {
+
+// Thrown when the reader of a stream output has gone (a closed pipe):
+// there is no one left to tell, and nothing more to write.
+struct output_reader_gone {};
+
+class output_file {
+public:
+    static constexpr std::size_t buffer_size = std::size_t{1} << 20;
+
+    // `permissions_like`: a file the output must not be more open than
+    // (the input); empty keeps the output private to its owner.
+    explicit output_file(std::string path, std::string permissions_like = {});
+    // `stream` written as it comes; `name` names it in messages.
+    static std::unique_ptr<output_file> to_stream(platform::native_file stream, std::string name);
+
+    ~output_file();
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Room for `size` bytes (at most buffer_size) to be filled in place,
+    // then handed over with advance().
+    unsigned char* space(std::size_t size)
+    {
+        if (buffer_.size() - used_ < size) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+    void advance(std::size_t size) { used_ += size; }
+
+    void write(const unsigned char* data, std::size_t size)
+    {
+        if (buffer_.size() - used_ >= size) {
+            std::memcpy(buffer_.data() + used_, data, size);
+            used_ += size;
+            return;
+        }
+        write_through(data, size);
+    }
+    void write(std::string_view text)
+    {
+        write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+
+    // Forces the bytes to the disk as they are written, in steps that each
+    // take about `longest` at most, the step sized by how fast the last one
+    // went (zero, the default: all at once in commit()).
+    void sync_within(std::chrono::milliseconds longest) { sync_wait_ = longest; }
+
+    // Makes the written bytes the output. Throws file_error; the temporary
+    // file is gone then too.
+    void commit();
+
+    // Drops everything written; the output name is left untouched.
+    void abandon() noexcept;
+
+private:
+    output_file(platform::native_file stream, std::string name);
+    void flush();
+    void sync_step_by_step();
+    void write_through(const unsigned char* data, std::size_t size);
+
+    std::string path_;
+    std::string target_;  // what path_ leads to, through any links
+    std::string permissions_like_;
+    platform::temporary_file temporary_;
+    platform::native_file stream_;  // open: a stream, with no temporary file
+    std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
+    bool open_ = false;
+    // Bytes handed to the system, and how many of them it was asked to
+    // start writing to the disk: the disk works while the cipher does, and
+    // commit() waits only for the last stretch.
+    std::uint64_t written_ = 0;
+    std::uint64_t writing_out_ = 0;
+    std::chrono::milliseconds sync_wait_{};
+    std::uint64_t sync_step_ = std::uint64_t{1} << 20;
+    std::uint64_t synced_ = 0;
+};
+
+}  // namespace varnelle

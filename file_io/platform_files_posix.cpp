@@ -1,0 +1,354 @@
+// The platform file operations on POSIX systems.
+#include "file_io/platform_files.h"
+
+#include "file_io/file_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnelle::platform {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+[[noreturn]] void fail(const std::string& path, const char* failure, int error)
+{
+    throw file_error(path, failure, reason(error));
+}
+
+// The folder part of a path, with its final separator ("" for a bare name).
+std::string folder_part(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+native_file& native_file::operator=(native_file&& other) noexcept
+{
+    if (this != &other) {
+        if (is_open()) {
+            ::close(handle_);
+        }
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+native_file::~native_file()
+{
+    if (is_open()) {
+        ::close(handle_);
+    }
+}
+
+native_file open_for_reading(const std::string& path)
+{
+    // O_NONBLOCK: a FIFO with no writer would hold the open, and every
+    // signal with it, until someone wrote to it. Only files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            // A socket cannot be opened at all: say what it is instead.
+            throw file_error(path, "cannot be opened", "it is not a regular file");
+        }
+        fail(path, "cannot be opened", error);
+    }
+    native_file file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail(path, "cannot be opened", errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail(path, "cannot be opened", errno);
+    }
+    return file;
+}
+
+namespace {
+
+file_state state_from(const struct stat& info)
+{
+    file_state state;
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.index = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+file_state state_of(const native_file& file, const std::string& path)
+{
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0) {
+        fail(path, "cannot be read", errno);
+    }
+    return state_from(info);
+}
+
+std::optional<file_state> state_at(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return state_from(info);
+}
+
+std::size_t read_some(native_file& file, unsigned char* into, std::size_t capacity,
+                      const std::string& path)
+{
+    for (;;) {
+        const ssize_t got = ::read(file.handle(), into, capacity);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            fail(path, "cannot be read", errno);
+        }
+    }
+}
+
+namespace {
+
+// A hidden name in the output's own folder, so the final step is a rename
+// on one file system. The name is cut short so that the suffix always fits
+// within a file name's limit.
+std::string hidden_name_pattern(const std::string& final_path)
+{
+    const std::string folder = folder_part(final_path);
+    std::string base = final_path.substr(folder.size());
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    return folder + "." + base + ".varnelle-XXXXXX";
+}
+
+// The unnamed file as a name the system can link from.
+std::string name_of_open(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A hidden name for a complete file to be linked at, then renamed over the
+// output.
+std::string random_hidden_name(const std::string& final_path)
+{
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = hidden_name_pattern(final_path);
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = letters[pick(random)];
+    }
+    return name;
+}
+
+}  // namespace
+
+temporary_file create_temporary_beside(const std::string& final_path)
+{
+#ifdef O_TMPFILE
+    // No name at all until it is complete: a crash, SIGKILL or a power cut
+    // leaves nothing behind. Linking it needs /proc.
+    const std::string folder = folder_part(final_path);
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (::access(name_of_open(unnamed).c_str(), F_OK) == 0) {
+            temporary_file temporary{native_file(unnamed), {}, true};
+            return temporary;
+        }
+        ::close(unnamed);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+        // The folder itself refuses (missing, not writable): the same reason
+        // would come from a named file there.
+        fail(final_path, "cannot be written", errno);
+    }
+#endif
+    // Where the file system has no unnamed files: a hidden name beside the
+    // output, created exclusively, readable and writable by its owner only,
+    // before a byte is written.
+    std::string name = hidden_name_pattern(final_path);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(final_path, "cannot be written", errno);
+    }
+    return {native_file(fd), name, false};
+}
+
+void write_all(native_file& file, const unsigned char* data, std::size_t size,
+               const std::string& path)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(file.handle(), data, size);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(path, "cannot be written", errno);
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+void share_no_wider_than(native_file& file, const std::string& model_path,
+                         const std::string& path)
+{
+    struct stat model {};
+    struct stat own {};
+    if (::stat(model_path.c_str(), &model) != 0 || ::fstat(file.handle(), &own) != 0) {
+        return;
+    }
+    // Readers as many as the input's; writers only its owner, since
+    // anyone else could alter what the password protects.
+    mode_t mode = model.st_mode & (S_IRGRP | S_IROTH);
+    if (own.st_gid != model.st_gid) {
+        // Another group would be other people.
+        mode &= ~static_cast<mode_t>(S_IRGRP);
+    }
+    // The owner keeps reading and writing their own output.
+    mode |= S_IRUSR | S_IWUSR;
+    if (::fchmod(file.handle(), mode) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
+void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t size) noexcept
+{
+#ifdef __linux__
+    ::sync_file_range(file.handle(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)size;
+#endif
+}
+
+void sync_data(native_file& file, const std::string& path)
+{
+    if (::fdatasync(file.handle()) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
+void sync_all(native_file& file, const std::string& path)
+{
+    if (::fsync(file.handle()) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+}
+
+void replace_file(temporary_file& temporary, const std::string& final_path)
+{
+    if (temporary.path.empty()) {
+        // Where no output exists yet, the complete file takes its name in
+        // one step; else it takes a hidden one, to be renamed over the old.
+        const std::string from = name_of_open(temporary.file.handle());
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno != EEXIST) {
+                fail(final_path, "cannot be written", errno);
+            }
+            for (int attempt = 0;; ++attempt) {
+                std::string hidden = random_hidden_name(final_path);
+                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    temporary.path = std::move(hidden);
+                    break;
+                }
+                if (errno != EEXIST || attempt == 99) {
+                    fail(final_path, "cannot be written", errno);
+                }
+            }
+        }
+    }
+    const int fd = temporary.file.release();
+    if (::close(fd) != 0) {
+        fail(final_path, "cannot be written", errno);
+    }
+    if (!temporary.path.empty()) {
+        if (::rename(temporary.path.c_str(), final_path.c_str()) != 0) {
+            fail(final_path, "cannot be written", errno);
+        }
+        temporary.path.clear();
+    }
+    // The new name itself must survive a crash too.
+    const std::string folder = folder_part(final_path);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void discard(temporary_file& temporary) noexcept
+{
+    temporary.file = native_file();
+    if (!temporary.path.empty()) {
+        ::unlink(temporary.path.c_str());
+        temporary.path.clear();
+    }
+}
+
+bool is_same_file(const std::string& first, const std::string& second)
+{
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string final_target(const std::string& path)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int most_links = 40;
+    std::string target = path;
+    for (int links = 0; links < most_links; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t size = ::readlink(target.c_str(), link.data(), link.size());
+        if (size < 0) {
+            fail(path, "cannot be written", errno);
+        }
+        link.resize(static_cast<std::size_t>(size));
+        target = link.starts_with('/') ? link : folder_part(target) + link;
+    }
+    fail(path, "cannot be written", ELOOP);
+}
+
+bool is_read_only(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // No write bit holds even for root, who could open it anyway.
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace varnelle::platform

@@ -1,0 +1,448 @@
+#include "lines/cipher_line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace varnelle {
+
+namespace {
+
+constexpr std::uint64_t group = 8;
+// Blocks decrypted at once when a reading's content is weighed.
+constexpr std::size_t weighing_blocks = 4096;
+
+// Bytes kept before the next one handed out (see compact()).
+std::size_t kept_before_next(const cipher_line_reader::limits& limits)
+{
+    return 16 + static_cast<std::size_t>(limits.weights.shared_context);
+}
+
+}  // namespace
+
+cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
+    : cipher_line_reader(source, cipher, limits{})
+{
+}
+
+cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher,
+                                       const limits& limits)
+    : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(limits),
+      lattice_(*this, limits.weights),
+      buffer_(limits.hold_limit + limits.read_size + kept_before_next(limits) + 64),
+      scratch_(group * weighing_blocks)
+{
+}
+
+line_end_facts cipher_line_reader::facts() const
+{
+    line_end_facts facts = facts_;
+    facts.doubtful = lattice_.doubtful();
+    return facts;
+}
+
+bool cipher_line_reader::next(line_piece& piece)
+{
+    for (;;) {
+        std::vector<decided_cut>& cuts = lattice_.decided();
+        const bool cut_pending = first_cut_ < cuts.size();
+        if (cut_pending && out_ == cuts[first_cut_].at) {
+            out_ += cuts[first_cut_].skip;
+            next_cut();
+            piece = {nullptr, 0, true};
+            return true;
+        }
+        const std::uint64_t limit = cut_pending ? cuts[first_cut_].at : decided();
+        if (out_ < limit) {
+            piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
+            out_ = limit;
+            if (cut_pending) {
+                // The line's last bytes and its end in one piece.
+                out_ += cuts[first_cut_].skip;
+                next_cut();
+                piece.ends_line = true;
+            }
+            return true;
+        }
+        if (finished_) {
+            return false;
+        }
+        advance();
+    }
+}
+
+bool cipher_line_reader::at_end()
+{
+    for (;;) {
+        if (first_cut_ < lattice_.decided().size() || out_ < decided()) {
+            return false;
+        }
+        if (finished_) {
+            return true;
+        }
+        advance();
+    }
+}
+
+std::uint64_t cipher_line_reader::decided() const
+{
+    std::uint64_t decided = std::min(scanned_, lattice_.undecided_from());
+    if (first_pair_ < pairs_.size()) {
+        decided = std::min(decided, pairs_[first_pair_]);
+    }
+    return decided;
+}
+
+void cipher_line_reader::compact()
+{
+    // Some bytes before the next one handed out stay: the block in which
+    // two readings part may begin up to 7 bytes before it, and the line
+    // they share before it is the context their content is judged in. Up to
+    // 63 more stay, so that the next read lands on a 64-byte boundary.
+    const std::uint64_t kept_before = kept_before_next(limits_);
+    std::uint64_t keep = out_ >= base_ + kept_before ? out_ - kept_before : base_;
+    const std::uint64_t moved = (end_ - keep + aligned_buffer::alignment - 1) /
+                                aligned_buffer::alignment * aligned_buffer::alignment;
+    if (end_ - base_ >= moved && buffer_.size() - moved >= limits_.read_size) {
+        keep = end_ - moved;
+    }
+    if (keep == base_) {
+        return;
+    }
+    std::memmove(buffer_.data(), at(keep), static_cast<std::size_t>(end_ - keep));
+    base_ = keep;
+}
+
+void cipher_line_reader::advance()
+{
+    compact();
+    const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
+    if (!exhausted_ && room > 0) {
+        unsigned char* const into = buffer_.data() + (end_ - base_);
+        const std::size_t got = source_.read(into, std::min(room, limits_.read_size));
+        if (got == 0) {
+            exhausted_ = true;
+        } else {
+            const bool first = end_ == 0;
+            if (first) {
+                facts_.first_bytes = got;
+                for (std::size_t i = 0; i < got; ++i) {
+                    facts_.first_lone_lfs += into[i] == '\n' && (i == 0 || into[i - 1] != '\r');
+                }
+            }
+            end_ += got;
+            if (first) {
+                learn_first_lines();
+            }
+            count_read(got);
+        }
+    }
+    scan();
+    // With no room left to read, everything held must be decided.
+    const bool full = end_ - base_ == buffer_.size();
+    take_pairs(full || (exhausted_ && scanned_ == end_));
+    keep_doubt_within_limits();
+    if (full) {
+        lattice_.decide_now(scanned_);
+        take_decided();
+    }
+    if (exhausted_ && scanned_ == end_) {
+        const bool ends_with_pair = facts_.pairs > 0 && end_after_last_pair_ == end_;
+        if (end_ > 0 && !ends_with_pair) {
+            lattice_.at_end_without_pair(end_);
+        }
+        take_decided();
+        finished_ = true;
+    }
+}
+
+void cipher_line_reader::scan()
+{
+    std::uint64_t i = scanned_;
+    while (i + 1 < end_) {
+        const auto* from = at(i);
+        const auto* cr = static_cast<const unsigned char*>(
+            std::memchr(from, '\r', static_cast<std::size_t>(end_ - 1 - i)));
+        if (cr == nullptr) {
+            i = end_ - 1;
+            break;
+        }
+        i += static_cast<std::uint64_t>(cr - from);
+        if (cr[1] == '\n') {
+            judge_file_by(i);
+            pairs_.push_back(i);
+            ++facts_.pairs;
+            end_after_last_pair_ = i + 2;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    // A CR in the last byte may yet be the first half of a pair.
+    if (i < end_ && (exhausted_ || *at(i) != '\r')) {
+        i = end_;
+    }
+    scanned_ = std::max(scanned_, i);
+}
+
+void cipher_line_reader::judge_file_by(std::uint64_t pair)
+{
+    // In cipher lines a pair ends no whole line after the one before only
+    // where cipher bytes hold one by chance (7 of 8 of the pairs in 65,536
+    // places, and the line end after such a pair); in other text, 7 pairs
+    // in 8 do. A file of the latter is not weighed pair by pair (every line
+    // would be in doubt): each pair ends a line, as the simple reader has
+    // it, and the verdict says so.
+    constexpr std::uint64_t judged = 256;
+    constexpr std::uint64_t margin = 32;
+    if (pairs_judged_ >= judged) {
+        return;
+    }
+    not_ending_whole_ += (pair - end_after_last_pair_) % group != 0 ? 1 : 0;
+    if (++pairs_judged_ == judged) {
+        const std::uint64_t by_chance = 2 * pair * 7 / (8 * 65536);
+        facts_.not_cipher_lines = not_ending_whole_ > 4 * by_chance + margin;
+    }
+}
+
+void cipher_line_reader::take_pairs(bool all)
+{
+    if (facts_.not_cipher_lines) {
+        for (std::size_t i = first_pair_; i < pairs_.size(); ++i) {
+            lattice_.end_line_at(pairs_[i]);
+        }
+        pairs_.clear();
+        first_pair_ = 0;
+        take_decided();
+        return;
+    }
+    // A pair waits for the next few to be found: they can confirm it as a
+    // line end at once.
+    constexpr std::size_t confirming = 5;
+    const std::size_t count = pairs_.size();
+    const std::uint64_t longest_wait =
+        std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
+    std::size_t i = first_pair_;
+    for (; i < count; ++i) {
+        // Runs of ordinary line ends in one go; they leave the last few
+        // pairs, which wait for the pairs after them.
+        if (count - i > confirming) {
+            i += lattice_.end_lines_at_once(pairs_.data() + i, count - i - confirming + 1,
+                                            count - i);
+            if (i == count) {
+                break;
+            }
+        }
+        const std::uint64_t pair = pairs_[i];
+        const std::size_t later = count - i - 1;
+        if (!all && later < confirming && scanned_ - pair <= longest_wait) {
+            break;
+        }
+        if (pair + 2 == end_ && !exhausted_) {
+            break;  // it may be the file's last line end, which every reading must take
+        }
+        const bool last = exhausted_ && later == 0 && pair + 2 == end_;
+        lattice_.on_pair(pair, pairs_.data() + i + 1, later, last);
+    }
+    first_pair_ = i;
+    if (first_pair_ == pairs_.size()) {
+        pairs_.clear();
+        first_pair_ = 0;
+    } else if (first_pair_ >= 1024) {
+        pairs_.erase(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(first_pair_));
+        first_pair_ = 0;
+    }
+    take_decided();
+}
+
+void cipher_line_reader::keep_doubt_within_limits()
+{
+    if (!lattice_.in_doubt()) {
+        next_weighing_ = limits_.weigh_held_from;
+        return;
+    }
+    // The readings are known up to the first pair not yet given to the
+    // lattice: what lies beyond it they may yet read otherwise.
+    const auto known_to = [this] {
+        return first_pair_ < pairs_.size() ? pairs_[first_pair_] : scanned_;
+    };
+    const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
+    if (held >= next_weighing_) {
+        lattice_.weigh_content(known_to());
+        next_weighing_ *= 2;
+    }
+    if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
+        take_pairs(true);
+        lattice_.decide_now(known_to());
+    }
+    take_decided();
+}
+
+void cipher_line_reader::next_cut()
+{
+    std::vector<decided_cut>& cuts = lattice_.decided();
+    if (++first_cut_ == cuts.size() && learnt_cuts_ == cuts.size()) {
+        cuts.clear();
+        first_cut_ = 0;
+        learnt_cuts_ = 0;
+    }
+}
+
+void cipher_line_reader::take_decided()
+{
+    const std::vector<decided_cut>& cuts = lattice_.decided();
+    for (; learnt_cuts_ < cuts.size(); ++learnt_cuts_) {
+        const decided_cut& c = cuts[learnt_cuts_];
+        learn_line(decided_line_start_, c.at);
+        decided_line_start_ = c.at + c.skip;
+    }
+}
+
+void cipher_line_reader::bring_model_up_to_date()
+{
+    take_decided();  // the lines decided so far are learnt first
+    learn_gathered();
+    // The model follows the counts once they have grown by a part.
+    constexpr std::uint64_t grown_by = 8;
+    if (learnt_total_ != learnt_when_modelled_ &&
+        (learnt_total_ - learnt_when_modelled_) * grown_by >= learnt_when_modelled_) {
+        model_.learn(learnt_);
+        learnt_when_modelled_ = learnt_total_;
+    }
+}
+
+void cipher_line_reader::learn_first_lines()
+{
+    // The first lines are learnt before any is decided, so that the first
+    // decisions of a file see its text, not only the few bytes they weigh:
+    // the lines whose ends the line ends around them confirm, each pair of
+    // the next few ending a whole line (a chance pair, where the file reads
+    // two ways, breaks that, and the lines near it are left out).
+    constexpr std::uint64_t learnt_first = std::uint64_t{64} << 10;
+    constexpr std::size_t confirming = 4;
+    const std::uint64_t until = std::min<std::uint64_t>(end_, learnt_first);
+    std::vector<std::uint64_t> pairs;
+    for (std::uint64_t i = 0; i + 1 < until; ++i) {
+        const auto* cr = static_cast<const unsigned char*>(
+            std::memchr(at(i), '\r', static_cast<std::size_t>(until - 1 - i)));
+        if (cr == nullptr) {
+            break;
+        }
+        i = static_cast<std::uint64_t>(cr - at(0));
+        if (cr[1] == '\n') {
+            pairs.push_back(i++);
+        }
+    }
+    // ends_whole[k]: pair k ends a whole line begun after pair k - 1.
+    std::uint64_t line_start = 0;
+    std::vector<bool> ends_whole(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        ends_whole[k] = (pairs[k] - line_start) % group == 0;
+        line_start = pairs[k] + 2;
+    }
+    const auto confirmed = [&](std::size_t k) {
+        if (k + confirming >= pairs.size()) {
+            return false;
+        }
+        for (std::size_t j = k; j <= k + confirming; ++j) {
+            if (!ends_whole[j]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    line_start = 0;
+    bool start_confirmed = true;  // the start of the file
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const bool end_confirmed = confirmed(k);
+        if (start_confirmed && end_confirmed) {
+            for (std::uint64_t block = line_start; block < pairs[k]; block += group) {
+                std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
+                if (++learning_count_ == weighing_blocks) {
+                    learn_gathered();
+                }
+            }
+            learnt_until_ = pairs[k] + 2;
+        }
+        start_confirmed = end_confirmed;
+        line_start = pairs[k] + 2;
+    }
+}
+
+void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
+{
+    // The text is learnt from every line decided until this much is known,
+    // then from one line in so many: enough to follow a file whose text
+    // changes, at a small part of the cost of decrypting it.
+    constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
+    constexpr std::uint64_t then_one_line_in = 64;
+    if (learnt_total_ + learning_count_ * group >= learnt_whole && ++lines_decided_ % then_one_line_in != 0) {
+        return;
+    }
+    if (end < learnt_until_ || (end - start) % group != 0) {
+        return;  // learnt with the first lines (or left out there), or damaged
+    }
+    // A line handed out in part may have left the buffer already.
+    std::uint64_t from = start;
+    if (from < base_) {
+        from += (base_ - from + group - 1) / group * group;
+    }
+    for (std::uint64_t block = from; block < end; block += group) {
+        std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
+        if (++learning_count_ == weighing_blocks) {
+            learn_gathered();
+        }
+    }
+}
+
+void cipher_line_reader::learn_gathered()
+{
+    if (learning_count_ == 0) {
+        return;
+    }
+    cipher_.decrypt_blocks(learning_.data(), learning_count_);
+    count_bytes(learnt_, learning_.data(), learning_count_ * group);
+    learnt_total_ += learning_count_ * group;
+    learning_count_ = 0;
+}
+
+double cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches,
+                                            bool context)
+{
+    bring_model_up_to_date();
+    // Once this much text is learnt, the context adds little to it.
+    constexpr std::uint64_t context_learnt = std::uint64_t{64} << 10;
+    const std::size_t first = context && learnt_total_ >= context_learnt ? 1 : 0;
+    byte_counts counts{};
+    std::uint64_t total = 0;
+    seen_blocks_.forget();
+    std::size_t gathered = 0;
+    const auto decrypt_gathered = [&] {
+        cipher_.decrypt_blocks(scratch_.data(), gathered);
+        count_bytes(counts, scratch_.data(), gathered * group);
+        total += gathered * group;
+        gathered = 0;
+    };
+    for (std::size_t i = first; i < stretches.size(); ++i) {
+        const line_stretch& stretch = stretches[i];
+        // Context from before the buffer's start is left out.
+        std::uint64_t first = stretch.from;
+        if (first < base_) {
+            first += (base_ - first + group - 1) / group * group;
+        }
+        for (std::uint64_t block = first; block + group <= stretch.to; block += group) {
+            if (seen_blocks_.seen_before(at(block))) {
+                continue;
+            }
+            std::memcpy(scratch_.data() + gathered * group, at(block), group);
+            if (++gathered == weighing_blocks) {
+                decrypt_gathered();
+            }
+        }
+    }
+    if (gathered > 0) {
+        decrypt_gathered();
+    }
+    return model_.evidence(counts, total);
+}
+
+}  // namespace varnelle

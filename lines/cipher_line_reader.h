@@ -1,0 +1,127 @@
+// The line reader for encrypted files (the input of decryption).
+//
+// A cipher line is whole 8-byte blocks followed by CR LF, and the blocks
+// themselves hold any byte, CR LF pairs included (a few times a megabyte).
+// So only a CR LF pair can end a line, and not every pair does: the reader
+// finds the pairs and line_end_lattice decides which of them end lines,
+// from the line ends themselves and, where those leave doubt, from how well
+// each reading's blocks decrypt to this file's text (text_model, learnt from
+// the lines decided so far).
+//
+// Bytes whose reading is undecided are held back, at most `hold_limit` of
+// them; past that the reading the evidence held favours is taken, so memory
+// stays bounded whatever the input.
+#pragma once
+
+#include "engine/block_cipher.h"
+#include "file_io/aligned_buffer.h"
+#include "file_io/byte_source.h"
+#include "lines/line_end_lattice.h"
+#include "lines/line_reader.h"
+#include "lines/repeated_blocks.h"
+#include "lines/text_model.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace varnelle {
+
+// What the reader saw of the file's line ends, for the closing message.
+struct line_end_facts {
+    std::uint64_t pairs = 0;           // CR LF pairs in the file
+    std::uint64_t doubtful = 0;        // line ends the content could not decide
+    std::uint64_t first_bytes = 0;     // bytes of the first read
+    std::uint64_t first_lone_lfs = 0;  // LFs without a CR before them in it
+    // Most of the first pairs end no whole line after the one before: not
+    // cipher lines at all (a text file, say), read the simple way.
+    bool not_cipher_lines = false;
+
+    // The file's CR LF line ends were turned into LF (a text-mode
+    // transfer): LF far more often than in cipher bytes, and few pairs.
+    bool line_ends_changed_to_lf() const
+    {
+        constexpr std::uint64_t least_bytes = 64;
+        return first_bytes >= least_bytes && first_lone_lfs > 2 * (first_bytes / 256) + 8 &&
+               first_lone_lfs > 4 * pairs;
+    }
+};
+
+class cipher_line_reader final : public line_reader, private stretch_judge {
+public:
+    struct limits {
+        std::size_t read_size = std::size_t{1} << 20;
+        std::size_t hold_limit = std::size_t{16} << 20;
+        // Held bytes in doubt are weighed by their content first at this
+        // many, then at each doubling.
+        std::size_t weigh_held_from = 4096;
+        line_end_lattice::weights weights;
+    };
+
+    // `cipher` (under the password of the file) decrypts the readings in
+    // question and the lines the text is learnt from.
+    cipher_line_reader(byte_source& source, block_cipher& cipher);
+    cipher_line_reader(byte_source& source, block_cipher& cipher, const limits& limits);
+
+    bool next(line_piece& piece) override;
+    bool at_end() override;
+
+    line_end_facts facts() const;
+
+private:
+    const unsigned char* at(std::uint64_t offset) const
+    {
+        return buffer_.data() + (offset - base_);
+    }
+    std::uint64_t decided() const;
+    void advance();
+    void compact();
+    void scan();
+    void take_pairs(bool all);
+    void judge_file_by(std::uint64_t pair);
+    void keep_doubt_within_limits();
+    void take_decided();  // learns the lines decided since last time
+    void next_cut();
+    void learn_first_lines();
+    void learn_line(std::uint64_t start, std::uint64_t end);
+    void learn_gathered();
+    void bring_model_up_to_date();
+    double content_evidence(const std::vector<line_stretch>& stretches, bool context) override;
+
+    byte_source& source_;
+    block_cipher& cipher_;
+    text_model model_;
+    byte_counts learnt_{};
+    std::vector<unsigned char> learning_;  // blocks of decided lines, to be learnt
+    std::size_t learning_count_ = 0;
+    std::uint64_t learnt_total_ = 0;
+    std::uint64_t learnt_when_modelled_ = 0;
+    std::uint64_t learnt_until_ = 0;  // lines before this were learnt first
+    std::uint64_t lines_decided_ = 0;
+    std::uint64_t decided_line_start_ = 0;
+    limits limits_;
+    line_end_lattice lattice_;
+    aligned_buffer buffer_;
+    std::vector<unsigned char> scratch_;
+    repeated_blocks seen_blocks_;
+    std::uint64_t base_ = 0;     // offset of buffer_[0]
+    std::uint64_t end_ = 0;      // offset just past the bytes read
+    std::uint64_t scanned_ = 0;  // pairs before this have been found
+    std::uint64_t out_ = 0;      // next byte to hand out
+    bool exhausted_ = false;
+    bool finished_ = false;
+    // Of the line ends decided (lattice_.decided()), those from first_cut_
+    // on are not handed out yet, and those from learnt_cuts_ on not learnt.
+    std::size_t first_cut_ = 0;
+    std::size_t learnt_cuts_ = 0;
+    // Pairs found and not yet given to the lattice, from pairs_[first_pair_] on.
+    std::vector<std::uint64_t> pairs_;
+    std::size_t first_pair_ = 0;
+    std::uint64_t end_after_last_pair_ = 0;
+    std::uint64_t pairs_judged_ = 0;  // of the first pairs, for not_cipher_lines
+    std::uint64_t not_ending_whole_ = 0;
+    std::uint64_t next_weighing_ = 0;
+    line_end_facts facts_;
+};
+
+}  // namespace varnelle

@@ -1,0 +1,172 @@
+// What the closing message of "Decrypt a File" says beyond where the output
+// went: a password that is not the file's, damage found in the file, lines
+// that could not be told apart from noise.
+#include "engine/block_cipher.h"
+#include "commands/file_commands.h"
+
+#include "tests/support/loaded_workspace.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace varnelle;
+using varnelle::testing::read_bytes;
+using varnelle::testing::scripted_services;
+using varnelle::testing::temp_folder;
+using varnelle::testing::write_bytes;
+
+constexpr const char* password = varnelle::testing::fixture_password;
+
+struct decrypt_verdicts : ::testing::Test {
+    // Encrypts `text` under the fixture password; the encrypted bytes.
+    std::string encrypt(const std::string& text)
+    {
+        write_bytes(folder / "notes.txt", text);
+        services.chosen_files = {folder / "notes.txt"};
+        EXPECT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        return read_bytes(folder / "notes.enc");
+    }
+
+    // Decrypts `encrypted` under `with`: the warning shown, empty if none.
+    std::string decrypt(const std::string& encrypted, const std::string& with = password)
+    {
+        write_bytes(folder / "notes.enc", encrypted);
+        workspace.password = with;
+        services.chosen_files = {folder / "notes.enc"};
+        services.warning_texts.clear();
+        const command_result result = decrypt_a_file(workspace, services);
+        EXPECT_EQ(result.status, command_result::outcome::completed);
+        workspace.password = password;
+        return services.warning_texts.empty() ? std::string() : services.warning_texts.back();
+    }
+
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
+    scripted_services services;
+    temp_folder folder;
+};
+
+const std::string not_text = "The result does not read as text";
+
+std::string ten_lines()
+{
+    std::string text;
+    for (const char* line : {"Dear Anna,", "", "the keys are in the blue box,", "behind the books",
+                             "on the second shelf.", "The code of the gate is 4711.", "",
+                             "See you on Sunday,", "  Tom", "P.S. feed the cat"}) {
+        text += std::string(line) + "\r\n";
+    }
+    return text;
+}
+
+// Under a wrong password every block is noise: also in a file of three
+// short lines, and under a password one character off (one that changes
+// more than the character's lowest bit, which the key leaves out).
+TEST_F(decrypt_verdicts, a_wrong_password_or_a_typo_is_warned_about)
+{
+    const struct {
+        std::string text;
+        std::string with;
+    } cases[] = {
+        {"Hello\r\n .\r\nBye\r\n", "wrong pw"},
+        {"Hello\r\n .\r\nBye\r\n", "12345678"},
+        {ten_lines(), "wrong pw"},
+        {ten_lines(), "fixture3"},
+        {ten_lines(), "hixture1"},
+        {ten_lines(), "fixtuze1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.with);
+        const std::string encrypted = encrypt(c.text);
+        EXPECT_EQ(decrypt(encrypted, c.with).substr(0, not_text.size()), not_text);
+        EXPECT_NE(read_bytes(folder / "notes.dec"), c.text) << "a password of another key";
+        EXPECT_EQ(decrypt(encrypted), "") << "under the right password";
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), c.text);
+    }
+}
+
+// A text file chosen by mistake: its lines end where text lines end, not
+// after whole blocks, so it is read a line at every CR LF and said not to
+// be an encrypted file.
+TEST_F(decrypt_verdicts, a_text_file_that_was_never_encrypted_is_read_a_line_at_every_line_end)
+{
+    std::string text;
+    std::mt19937 random(9);
+    for (int line = 0; line < 400; ++line) {
+        text += std::string(5 + random() % 70, static_cast<char>('a' + line % 26)) + "\r\n";
+    }
+    EXPECT_EQ(decrypt(text).substr(0, not_text.size()), not_text);
+    const std::string back = read_bytes(folder / "notes.dec");
+    std::size_t lines = 0;
+    for (std::size_t at = back.find("\r\n"); at != std::string::npos; at = back.find("\r\n", at + 2)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 400u);
+}
+
+TEST_F(decrypt_verdicts, a_password_of_the_same_key_decrypts_without_a_warning)
+{
+    const std::string encrypted = encrypt(ten_lines());
+    EXPECT_EQ(decrypt(encrypted, "fixture0"), "");  // '1' and '0' differ in the lowest bit
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), ten_lines());
+}
+
+TEST_F(decrypt_verdicts, damage_is_named)
+{
+    const std::string encrypted = encrypt(ten_lines());
+    std::string lf_only;
+    for (std::size_t i = 0; i < encrypted.size(); ++i) {
+        if (!(encrypted[i] == '\r' && i + 1 < encrypted.size() && encrypted[i + 1] == '\n')) {
+            lf_only += encrypted[i];
+        }
+    }
+    EXPECT_NE(decrypt(lf_only).find("changed from CR LF to LF"), std::string::npos)
+        << services.warning_texts.back();
+
+    // The third line (32 bytes of cipher) loses its last 3 bytes.
+    const std::size_t third = encrypted.find("\r\n", encrypted.find("\r\n", 16) + 2) + 2;
+    std::string cut = encrypted;
+    cut.erase(third + 29, 3);
+    EXPECT_EQ(decrypt(cut),
+              "1 line is not a whole number of 8-byte blocks: the file was cut or changed, and "
+              "that line is not the text.");
+    const std::string back = read_bytes(folder / "notes.dec");
+    EXPECT_EQ(back.substr(0, 12), "Dear Anna,\r\n");
+    EXPECT_NE(back.find("behind the books\r\n"), std::string::npos) << "the other lines whole";
+}
+
+// Lines of random bytes (encrypted data kept as lines) decrypt to noise
+// under any reading: where a block begins with CR LF, nothing can tell
+// the two readings apart, and the message says so.
+TEST_F(decrypt_verdicts, lines_that_cannot_be_told_from_noise_are_said_to_be_so)
+{
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    std::mt19937 random(3);
+    const auto noise = [&random](std::size_t size) {
+        std::string bytes;
+        while (bytes.size() < size) {
+            const char c = static_cast<char>(random());
+            if (c != '\r' && c != '\n' && c != ' ') {
+                bytes += c;
+            }
+        }
+        return bytes;
+    };
+    std::string group;
+    for (;;) {
+        group = noise(8);
+        std::string block = group;
+        cipher->encrypt_blocks(reinterpret_cast<unsigned char*>(block.data()), 1);
+        if (block.substr(0, 2) == "\r\n") {
+            break;
+        }
+    }
+    const std::string text = noise(64) + group + noise(61) + "\r\n" + noise(45) + "\r\n" + noise(30) + "\r\n";
+    EXPECT_EQ(decrypt(encrypt(text)), "Some lines could not be told apart from noise and may be wrong.");
+}
+
+}  // namespace

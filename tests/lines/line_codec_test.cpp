@@ -1,0 +1,222 @@
+// The per-line functions, and the streaming commands against them: the
+// commands must write exactly the bytes that the line-at-a-time form gives.
+#include "lines/cipher_line_reader.h"
+#include "commands/file_commands.h"
+#include "lines/line_codec.h"
+#include "commands/output_path.h"
+#include "lines/line_streams.h"
+#include "commands/text_files.h"
+#include "lines/text_line_reader.h"
+
+#include "tests/support/memory_source.h"
+#include "tests/support/loaded_workspace.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/hex.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace varnelle;
+using varnelle::testing::read_bytes;
+using varnelle::testing::scripted_services;
+using varnelle::testing::temp_folder;
+using varnelle::testing::write_bytes;
+
+constexpr const char* password = varnelle::testing::fixture_password;
+
+struct line_codec : ::testing::Test {
+    std::string encrypt_group(std::string group)
+    {
+        workspace.block_text = std::move(group);
+        workspace.encrypt();
+        return workspace.block_text;
+    }
+
+    cipher_workspace workspace = varnelle::testing::loaded_workspace();
+    scripted_services services;
+};
+
+TEST_F(line_codec, an_empty_line_is_an_empty_cipher_line_without_a_yield)
+{
+    EXPECT_EQ(encrypt_line(workspace, services, ""), "");
+    EXPECT_EQ(decrypt_line(workspace, services, ""), "");
+    EXPECT_EQ(services.yields, 0u);
+}
+
+TEST_F(line_codec, cuts_groups_of_8_and_fills_only_a_short_last_group)
+{
+    const std::string eight = encrypt_line(workspace, services, "Eight ch");
+    EXPECT_EQ(eight, encrypt_group("Eight ch"));
+    const std::string nine = encrypt_line(workspace, services, "Nine char");
+    EXPECT_EQ(nine, encrypt_group("Nine cha") + encrypt_group("r       "));
+    EXPECT_EQ(services.yields, 3u);
+    // Equal groups under one password give equal blocks.
+    EXPECT_EQ(encrypt_line(workspace, services, "abcdefghabcdefgh"),
+              encrypt_group("abcdefgh") + encrypt_group("abcdefgh"));
+}
+
+TEST_F(line_codec, decrypting_removes_trailing_blanks_only)
+{
+    struct trim_case {
+        std::string text;
+        std::string back;
+    };
+    for (const trim_case& c : {trim_case{"blanks at the end   ", "blanks at the end"},
+                               trim_case{"          ", ""},
+                               trim_case{"   leading and  inner", "   leading and  inner"},
+                               trim_case{"ends in a tab\t", "ends in a tab\t"},
+                               trim_case{"sixteen chars ok", "sixteen chars ok"}}) {
+        EXPECT_EQ(decrypt_line(workspace, services, encrypt_line(workspace, services, c.text)),
+                  c.back)
+            << '"' << c.text << '"';
+    }
+}
+
+TEST_F(line_codec, a_cipher_line_of_12_bytes_decrypts_to_16_untrimmed)
+{
+    const std::string cipher = encrypt_line(workspace, services, "12 bytes cut");
+    const std::string cut = cipher.substr(0, 12);
+    const std::string text = decrypt_line(workspace, services, cut);
+    ASSERT_EQ(text.size(), 16u);
+    EXPECT_EQ(text.substr(0, 8), "12 bytes");
+    workspace.block_text = cut.substr(8);
+    workspace.decrypt();
+    EXPECT_EQ(text.substr(8), workspace.block_text);
+}
+
+// The line-at-a-time form over whole files, through the text-file services.
+void per_line(cipher_workspace& workspace, dialog_services& services, bool encrypting,
+              const std::string& from, const std::string& to)
+{
+    const auto cipher = make_block_cipher(workspace.password);
+    text_files files;
+    workspace.in_file_no = files.next_free_file_number();
+    if (encrypting) {
+        files.open_for_input(workspace.in_file_no, from);
+    } else {
+        files.open_for_input(workspace.in_file_no, from, *cipher);
+    }
+    workspace.out_file_no = static_cast<std::int16_t>(files.next_free_file_number());
+    EXPECT_EQ(workspace.out_file_no, 2);
+    files.open_for_output(workspace.out_file_no, to);
+    while (!files.at_end_of_file(workspace.in_file_no)) {
+        const std::string line = files.read_line(workspace.in_file_no);
+        files.write_line(workspace.out_file_no, encrypting
+                                                    ? encrypt_line(workspace, services, line)
+                                                    : decrypt_line(workspace, services, line));
+    }
+    files.close_file(workspace.out_file_no);
+    files.close_file(workspace.in_file_no);
+}
+
+// A text of lines of all lengths and bytes, with runs of blanks and empty
+// lines.
+std::string mixed_text(int lines)
+{
+    std::mt19937 random(7);
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        const unsigned length = random() % 4 == 0 ? 0 : random() % 30;
+        for (unsigned i = 0; i < length; ++i) {
+            const auto byte = static_cast<char>(random() % 3 == 0 ? ' ' : random() % 256);
+            text += byte == '\r' || byte == '\n' ? 'x' : byte;
+        }
+        if (line % 50 == 0) {
+            text += std::string(random() % 100, ' ') + (line % 100 == 0 ? "" : "x");
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The cipher file cut or lengthened: damaged lines take the short-group path.
+std::vector<std::string> damaged_copies(const std::string& cipher)
+{
+    return {cipher, cipher.substr(0, cipher.size() / 2) + cipher.substr(cipher.size() / 2 + 1),
+            "xyz" + cipher};
+}
+
+TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
+{
+    temp_folder folder;
+    struct input {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<input> inputs = {{"mixed.txt", mixed_text(200)}};
+    for (const char* fixture : {"crlf.txt", "lf.txt", "cr.txt", "mixed-ends.txt",
+                                "no-final-end.txt", "trailing-blanks.txt", "tabs.txt",
+                                "all-bytes.bin", "lengths.txt"}) {
+        inputs.push_back({fixture, read_bytes(std::string(VARNELLE_TEST_DATA) + "/files/" + fixture)});
+    }
+    for (const input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string chosen = folder / in.name;
+        write_bytes(chosen, in.bytes);
+        services.chosen_files = {chosen};
+        ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        per_line(workspace, services, true, chosen, folder / "by-line.enc");
+        const std::string encrypted = read_bytes(derive_output_path(chosen, "enc"));
+        ASSERT_EQ(varnelle::testing::to_hex(encrypted),
+                  varnelle::testing::to_hex(read_bytes(folder / "by-line.enc")));
+
+        for (const std::string& cipher : damaged_copies(encrypted)) {
+            write_bytes(folder / "in.enc", cipher);
+            services.chosen_files = {folder / "in.enc"};
+            ASSERT_EQ(decrypt_a_file(workspace, services).status,
+                      command_result::outcome::completed);
+            per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+            EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),
+                      varnelle::testing::to_hex(read_bytes(folder / "by-line.dec")));
+        }
+    }
+}
+
+// Batches and read buffers of every small size put their boundaries inside
+// groups, lines and runs of blanks; the bytes must not change.
+TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
+{
+    temp_folder folder;
+    const std::string text = mixed_text(600);
+    write_bytes(folder / "text.txt", text);
+    per_line(workspace, services, true, folder / "text.txt", folder / "by-line.enc");
+    const std::string encrypted = read_bytes(folder / "by-line.enc");
+    std::vector<std::string> decrypted;
+    for (const std::string& cipher : damaged_copies(encrypted)) {
+        write_bytes(folder / "in.enc", cipher);
+        per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+        decrypted.push_back(read_bytes(folder / "by-line.dec"));
+    }
+
+    const auto cipher = make_block_cipher(password);
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{7}, batch_blocks}) {
+        for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 20}) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", chunk " + std::to_string(chunk));
+            {
+                varnelle::testing::memory_source source(text, chunk);
+                text_line_reader reader(source, chunk);
+                output_file output(folder / "streamed.enc");
+                line_encryptor encryptor(*cipher, services, output, batch);
+                stream_lines(reader, encryptor);
+                output.commit();
+            }
+            EXPECT_EQ(read_bytes(folder / "streamed.enc"), encrypted);
+            const std::vector<std::string> copies = damaged_copies(encrypted);
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                varnelle::testing::memory_source source(copies[i], chunk);
+                cipher_line_reader reader(source, *cipher);
+                output_file output(folder / "streamed.dec");
+                line_decryptor decryptor(*cipher, workspace, services, output, batch);
+                stream_lines(reader, decryptor);
+                output.commit();
+                EXPECT_EQ(read_bytes(folder / "streamed.dec"), decrypted[i]) << "copy " << i;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "ui/qt/command_button.h"
+
+#include <QPushButton>
+
+namespace varnelle {
+
+QPushButton* make_command_button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(true);
+    return button;
+}
+
+}  // namespace varnelle
