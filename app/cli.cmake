@@ -4,7 +4,6 @@
 if(NOT TARGET varnelle_files)
   return()
 endif()
-find_package(CLI11 REQUIRED)
 
 add_library(varnelle_cli STATIC
   cli/cli_options.cpp
@@ -24,7 +23,7 @@ if(WIN32)
 else()
   target_sources(varnelle_cli PRIVATE cli/terminal_posix.cpp)
 endif()
-target_link_libraries(varnelle_cli PUBLIC varnelle_files CLI11::CLI11)
+target_link_libraries(varnelle_cli PUBLIC varnelle_files)
 target_compile_definitions(varnelle_cli PRIVATE VARNELLE_VERSION="${PROJECT_VERSION}")
 varnelle_warnings(varnelle_cli)
 
