@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "goes after the command"},
         usage_case{"flag_given_a_value", {"encrypt", "--quiet=yes", "--password-file", "@p", "@"},
                    "takes no value"}),
-    [](const ::testing::TestParamInfo<usage_case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<usage_case>& test) { return test.param.name; });
 
 // A password on the command line would be in the process list and the
 // shell's history; it is refused, and never repeated in the message.
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "[a,b].enc", false},
         accepted_case{"name_beginning_with_a_dash_after_double_dash",
                       {"encrypt", "--password-file", "password", "--", "-notes.txt"}, "-notes.enc", false}),
-    [](const ::testing::TestParamInfo<accepted_case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<accepted_case>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace varnelle::testing
