@@ -1,8 +1,9 @@
 // The text file of the end-to-end benchmarks: lines of 60 to 100
-// characters of prose-like words, each ended by CR LF, exactly `size` bytes
-// (a multiple of 8, at least 128, so `openssl enc -nopad` takes the same
-// file). The same size always gives the same bytes. No line ends in a
-// blank, so decryption gives the file back byte for byte.
+// characters of prose-like words (or of other lengths, for the short-line
+// rows), each ended by CR LF, exactly `size` bytes (a multiple of 8, at least
+// 128, so `openssl enc -nopad` takes the same file). The same size always
+// gives the same bytes. No line ends in a blank, so decryption gives the file
+// back byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +48,19 @@ inline void append_line(std::string& out, std::size_t length, rng& random)
         out += words[random.below(word_count)];
     }
     out.resize(start + length);
-    if (out.back() == ' ') {
+    if (length > 0 && out.back() == ' ') {
         out.back() = '.';
     }
     out += "\r\n";
 }
 
+struct line_lengths {
+    std::size_t shortest = 60;
+    std::size_t longest = 100;
+};
+
 // Writes the file; false (errno set) when it cannot be written.
-inline bool write_benchmark_text(const char* path, std::uint64_t size)
+inline bool write_benchmark_text(const char* path, std::uint64_t size, line_lengths lengths = {})
 {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
@@ -66,17 +72,22 @@ inline bool write_benchmark_text(const char* path, std::uint64_t size)
     std::uint64_t remaining = size;
     bool ok = true;
     while (remaining > 0 && ok) {
-        // The last two lines share what is left (124 to 204 bytes), so both
-        // stay within 60 to 100 characters.
-        if (remaining <= 204) {
+        // The last two lines share what is left (two shortest to two
+        // longest lines), so both stay within the lengths where the lengths
+        // allow it.
+        const std::uint64_t two_shortest = 2 * (lengths.shortest + 2);
+        if (remaining <= 2 * (lengths.longest + 2)) {
             const std::size_t first = static_cast<std::size_t>((remaining - 4) / 2);
             append_line(chunk, first, random);
             append_line(chunk, static_cast<std::size_t>(remaining - 4 - first), random);
             remaining = 0;
         } else {
-            std::size_t length = 60 + random.below(41);
-            if (remaining - length - 2 < 124) {
-                length = static_cast<std::size_t>(remaining - 126);
+            std::size_t length =
+                lengths.shortest + random.below(lengths.longest - lengths.shortest + 1);
+            if (remaining - length - 2 < two_shortest) {
+                length = remaining >= two_shortest + 2
+                             ? static_cast<std::size_t>(remaining - two_shortest - 2)
+                             : 0;
             }
             append_line(chunk, length, random);
             remaining -= length + 2;

@@ -43,13 +43,13 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
     output_file& written = files.output(out_file_no);
     written.sync_within(control.longest_sync_wait());
     if (encrypting) {
-        line_encryptor encryptor(cipher, control, written);
+        line_encryptor encryptor(cipher, control, written, batch_blocks, options.threads);
         stream_lines(input, encryptor);
         files.close_file(out_file_no);
         files.close_file(in_file_no);
         return {};
     }
-    line_decryptor decryptor(cipher, control, written);
+    line_decryptor decryptor(cipher, control, written, batch_blocks, options.threads);
     stream_lines(input, decryptor);
     text_evidence evidence = decryptor.evidence();
     evidence.line_ends = files.line_ends(in_file_no);

@@ -29,6 +29,9 @@ struct transform_options {
     // Makes the output instead of a file at the output path, which then only
     // names it (standard output); empty: the file.
     std::function<std::unique_ptr<output_file>()> make_output = nullptr;
+    // Threads for the cipher: 0, one per core of the machine; 1, the
+    // caller's alone. The bytes are the same for any number.
+    std::size_t threads = 0;
 };
 
 struct transform_result {

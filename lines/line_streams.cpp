@@ -48,11 +48,58 @@ std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size
     return size;
 }
 
+// Lines written through the output's buffer: room for many lines is taken
+// at once, and a short line is copied as one word with its line end.
+class line_writer {
+public:
+    explicit line_writer(output_file& output) : output_(output) {}
+    ~line_writer() { output_.advance(used_); }
+    line_writer(const line_writer&) = delete;
+    line_writer& operator=(const line_writer&) = delete;
+
+    // `bytes` must have cipher_batch::slack readable bytes after `size`.
+    void line(const unsigned char* bytes, std::size_t size)
+    {
+        constexpr std::size_t word = cipher_batch::slack;
+        if (used_ + std::max(size, word) + sizeof line_end > room_) {
+            output_.advance(used_);
+            used_ = 0;
+            room_ = 0;
+            if (size + sizeof line_end > room) {
+                write_line(output_, bytes, size);
+                return;
+            }
+            into_ = output_.space(room);
+            room_ = room;
+        }
+        unsigned char* const at = into_ + used_;
+        if (size <= word) {
+            std::memcpy(at, bytes, word);
+        } else {
+            std::memcpy(at, bytes, size);
+        }
+        std::memcpy(at + size, line_end, sizeof line_end);
+        used_ += size + sizeof line_end;
+    }
+
+private:
+    static constexpr std::size_t room = std::size_t{64} << 10;
+    static_assert(room <= output_file::buffer_size);
+
+    output_file& output_;
+    unsigned char* into_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
+};
+
 }  // namespace
 
-block_batch::block_batch(std::size_t capacity) : capacity_(capacity), batch_(capacity * group)
+block_batch::block_batch(work_control& control, std::size_t capacity, std::size_t threads,
+                         batch_pipeline::stage encipher, batch_pipeline::stage deliver)
+    : control_(control),
+      pipeline_(threads, capacity, std::move(encipher), std::move(deliver)),
+      batch_(&pipeline_.current())
 {
-    line_ends_.reserve(capacity);
 }
 
 void block_batch::add(const unsigned char* data, std::size_t size)
@@ -71,13 +118,14 @@ void block_batch::add(const unsigned char* data, std::size_t size)
         }
         push_partial();
     }
+    const std::size_t capacity = pipeline_.capacity();
     while (size >= group) {
-        const std::size_t count = std::min(size / group, capacity_ - blocks_);
-        std::memcpy(batch_.data() + blocks_ * group, data, count * group);
-        blocks_ += count;
+        const std::size_t count = std::min(size / group, capacity - batch_->blocks);
+        std::memcpy(batch_->bytes.data() + batch_->blocks * group, data, count * group);
+        batch_->blocks += count;
         data += count * group;
         size -= count * group;
-        if (blocks_ == capacity_) {
+        if (batch_->blocks == capacity) {
             flush();
         }
     }
@@ -87,25 +135,45 @@ void block_batch::add(const unsigned char* data, std::size_t size)
 
 void block_batch::push_partial()
 {
-    if (blocks_ == capacity_) {
+    if (batch_->blocks == pipeline_.capacity()) {
         flush();
     }
-    std::memcpy(batch_.data() + blocks_ * group, partial_.data(), group);
-    ++blocks_;
+    std::memcpy(batch_->bytes.data() + batch_->blocks * group, partial_.data(), group);
+    ++batch_->blocks;
     partial_size_ = 0;
 }
 
 void block_batch::close_line()
 {
-    line_ends_.push_back(blocks_);
-    if (line_ends_.size() == capacity_) {
+    batch_->line_ends.push_back(static_cast<std::uint32_t>(batch_->blocks));
+    if (batch_->line_ends.size() == pipeline_.capacity()) {
         flush();
     }
 }
 
+void block_batch::flush(std::size_t more)
+{
+    control_.yield_to_events(batch_->blocks);  // one yield per group
+    control_.yield_to_events(more);
+    pipeline_.submit();
+    batch_ = &pipeline_.current();
+}
+
+void block_batch::finish_batches()
+{
+    control_.yield_to_events(batch_->blocks);
+    pipeline_.finish();
+    batch_ = &pipeline_.current();
+}
+
 line_encryptor::line_encryptor(const block_cipher& cipher, work_control& control,
-                               output_file& output, std::size_t batch)
-    : block_batch(batch), cipher_(cipher), control_(control), output_(output)
+                               output_file& output, std::size_t batch, std::size_t threads)
+    : block_batch(
+          control, batch, threads,
+          [this](cipher_batch& b) { cipher_.encrypt_blocks(b.bytes.data(), b.blocks); },
+          [this](cipher_batch& b) { deliver(b); }),
+      cipher_(cipher),
+      output_(output)
 {
 }
 
@@ -123,43 +191,46 @@ void line_encryptor::end_line()
 void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 {
     const std::size_t groups = (size + group - 1) / group;
-    if (partial_size_ > 0 || groups > capacity_ - blocks_) {
+    if (partial_size_ > 0 || groups > pipeline_.capacity() - batch_->blocks) {
         add(data, size);
         end_line();
         return;
     }
     if (groups > 0) {
-        unsigned char* const at = batch_.data() + blocks_ * group;
+        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
         std::memset(at + (groups - 1) * group, ' ', group);  // the filling, where it stays
         std::memcpy(at, data, size);
-        blocks_ += groups;
+        batch_->blocks += groups;
     }
     close_line();
 }
 
-void line_encryptor::flush()
+void line_encryptor::deliver(cipher_batch& batch)
 {
-    control_.yield_to_events(blocks_);  // one yield per group
-    if (blocks_ > 0) {
-        cipher_.encrypt_blocks(batch_.data(), blocks_);
-    }
+    const unsigned char* const bytes = batch.bytes.data();
     std::size_t from = 0;
-    for (const std::size_t end : line_ends_) {
-        write_line(output_, batch_.data() + from * group, (end - from) * group);
-        from = end;
+    {
+        line_writer lines(output_);
+        for (const std::uint32_t end : batch.line_ends) {
+            lines.line(bytes + from * group, (end - from) * group);
+            from = end;
+        }
     }
-    output_.write(batch_.data() + from * group, (blocks_ - from) * group);
-    blocks_ = 0;
-    line_ends_.clear();
+    output_.write(bytes + from * group, (batch.blocks - from) * group);
 }
 
 line_decryptor::line_decryptor(const block_cipher& cipher, work_control& control,
-                               output_file& output, std::size_t batch)
-    : block_batch(batch), cipher_(cipher), control_(control), output_(output)
+                               output_file& output, std::size_t batch, std::size_t threads)
+    : block_batch(
+          control, batch, threads,
+          [this](cipher_batch& b) { cipher_.decrypt_blocks(b.bytes.data(), b.blocks); },
+          [this](cipher_batch& b) { deliver(b); }),
+      cipher_(cipher),
+      output_(output)
 {
 }
 
-void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
+void line_decryptor::sample_bytes(const cipher_batch& batch)
 {
     // All of the first bytes and lines, then one batch in so many: the
     // verdict is settled long before, and counting all of a large file
@@ -172,13 +243,14 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
     }
     // Groups inside lines (neither first nor last) show whether each place
     // in a block holds the same kind of text.
+    const std::vector<std::uint32_t>& line_ends = batch.line_ends;
     std::size_t next_end = 0;
     std::size_t line_start = line_has_groups_ || held_blanks_ > 0 ? std::size_t{1} << 62 : 0;
-    for (std::size_t block = 0; block * group + group <= size; ++block) {
-        while (next_end < line_ends_.size() && line_ends_[next_end] <= block) {
-            line_start = line_ends_[next_end++];
+    for (std::size_t block = 0; block < batch.blocks; ++block) {
+        while (next_end < line_ends.size() && line_ends[next_end] <= block) {
+            line_start = line_ends[next_end++];
         }
-        const unsigned char* const at = bytes + block * group;
+        const unsigned char* const at = batch.bytes.data() + block * group;
         if (seen_blocks_.seen_before(at)) {
             continue;
         }
@@ -187,7 +259,7 @@ void line_decryptor::sample_bytes(const unsigned char* bytes, std::size_t size)
         }
         evidence_.byte_total += group;
         const bool inside = block != line_start &&
-                            (next_end == line_ends_.size() || line_ends_[next_end] != block + 1);
+                            (next_end == line_ends.size() || line_ends[next_end] != block + 1);
         if (inside) {
             evidence_.places.count(at);
         }
@@ -208,12 +280,18 @@ void line_decryptor::end_line()
         close_line();
         return;
     }
-    // A damaged line: its short last group is decrypted as it is, and the
-    // line is written untrimmed.
-    flush();
-    const std::string_view short_group(reinterpret_cast<const char*>(partial_.data()), partial_size_);
+    // A damaged line: its short last group is decrypted as it is, after the
+    // batch, and the line is written untrimmed.
+    batch_->short_group = partial_;
+    batch_->short_size = partial_size_;
     partial_size_ = 0;
-    control_.yield_to_events();
+    flush(1);
+}
+
+void line_decryptor::end_damaged_line(const cipher_batch& batch)
+{
+    const std::string_view short_group(reinterpret_cast<const char*>(batch.short_group.data()),
+                                       batch.short_size);
     const std::string text = cipher_.decrypt_short_block(short_group);
     write_blanks(held_blanks_);
     held_blanks_ = 0;
@@ -225,47 +303,50 @@ void line_decryptor::end_line()
 
 void line_decryptor::add_last(const unsigned char* data, std::size_t size)
 {
-    if (partial_size_ > 0 || size % group != 0 || size / group > capacity_ - blocks_) {
+    if (partial_size_ > 0 || size % group != 0 || size / group > pipeline_.capacity() - batch_->blocks) {
         add(data, size);
         end_line();
         return;
     }
     if (size > 0) {
-        std::memcpy(batch_.data() + blocks_ * group, data, size);
-        blocks_ += size / group;
+        std::memcpy(batch_->bytes.data() + batch_->blocks * group, data, size);
+        batch_->blocks += size / group;
     }
     close_line();
 }
 
-void line_decryptor::flush()
+void line_decryptor::deliver(cipher_batch& batch)
 {
-    control_.yield_to_events(blocks_);  // one yield per group
-    if (blocks_ > 0) {
-        cipher_.decrypt_blocks(batch_.data(), blocks_);
-    }
-    sample_bytes(batch_.data(), blocks_ * group);
+    sample_bytes(batch);
 
+    const unsigned char* const bytes = batch.bytes.data();
+    const std::vector<std::uint32_t>& line_ends = batch.line_ends;
     std::size_t from = 0;
-    for (const std::size_t end : line_ends_) {
-        const unsigned char* const bytes = batch_.data() + from * group;
-        const std::size_t size = (end - from) * group;
-        from = end;
-        if (line_has_groups_ || held_blanks_ > 0) {
-            // The end of a line begun in an earlier batch.
-            write_text(bytes, size);
-            end_whole_line();
-            continue;
-        }
-        // A line wholly in this batch: trimmed and written with its end.
-        const std::size_t kept = without_trailing_blanks(bytes, size);
-        if (size > 0) {
-            count_line(bytes + size - group, size - kept);
-        }
-        write_line(output_, bytes, kept);
+    std::size_t next = 0;
+    if (!line_ends.empty() && (line_has_groups_ || held_blanks_ > 0)) {
+        // The end of a line begun in an earlier batch.
+        from = line_ends[next++];
+        write_text(bytes, from * group);
+        end_whole_line();
     }
-    write_text(batch_.data() + from * group, (blocks_ - from) * group);
-    blocks_ = 0;
-    line_ends_.clear();
+    {
+        // Lines wholly in this batch: trimmed and written with their ends.
+        line_writer lines(output_);
+        for (; next < line_ends.size(); ++next) {
+            const unsigned char* const line = bytes + from * group;
+            const std::size_t size = (line_ends[next] - from) * group;
+            from = line_ends[next];
+            const std::size_t kept = without_trailing_blanks(line, size);
+            if (size > 0) {
+                count_line(line + size - group, size - kept);
+            }
+            lines.line(line, kept);
+        }
+    }
+    write_text(bytes + from * group, (batch.blocks - from) * group);
+    if (batch.short_size > 0) {
+        end_damaged_line(batch);
+    }
 }
 
 void line_decryptor::write_text(const unsigned char* bytes, std::size_t size)

@@ -3,10 +3,11 @@
 // block cipher transforms in one call, and the results go out with their
 // line ends. Memory is bounded whatever the length of a line. The bytes are
 // exactly those of encrypt_line and decrypt_line, with the same one yield
-// per group.
+// per group (on the caller's thread), whatever the number of threads.
 #pragma once
 
 #include "engine/block_cipher.h"
+#include "lines/batch_pipeline.h"
 #include "lines/line_reader.h"
 #include "file_io/output_file.h"
 #include "lines/repeated_blocks.h"
@@ -19,72 +20,85 @@
 
 namespace varnelle {
 
-inline constexpr std::size_t batch_blocks = 4096;
+// Blocks gathered for one cipher call. Large enough that handing a batch to
+// another thread costs nothing next to enciphering it, small enough that a
+// batch takes well under a millisecond, so the caller's yields keep coming.
+inline constexpr std::size_t batch_blocks = 16384;
 
 // The groups of the lines fed in, gathered whole into one batch, with the
-// places where lines end. What the batch is turned into is the subclass's.
+// places where lines end. A full batch is handed to the pipeline, which
+// enciphers it (on another thread where there are several) and delivers it
+// in order: what a batch is turned into is the subclass's.
 class block_batch {
 public:
     virtual ~block_batch() = default;
     void add(const unsigned char* data, std::size_t size);
 
 protected:
-    explicit block_batch(std::size_t capacity);
+    // `threads`: the cipher threads (0: one per core, 1: all on the caller's).
+    block_batch(work_control& control, std::size_t capacity, std::size_t threads,
+                batch_pipeline::stage encipher, batch_pipeline::stage deliver);
     void push_partial();  // the gathered part group, which must be full
     void close_line();
-    virtual void flush() = 0;
+    // Yields once per group of the batch (and `more` times after), then
+    // hands it over.
+    void flush(std::size_t more = 0);
+    void finish_batches();
 
-    std::size_t capacity_;
-    std::vector<unsigned char> batch_;
-    std::size_t blocks_ = 0;
-    std::vector<std::size_t> line_ends_;  // after this many blocks of the batch
+    work_control& control_;
+    batch_pipeline pipeline_;
+    cipher_batch* batch_;  // the one being gathered
     std::array<unsigned char, 8> partial_{};
     std::size_t partial_size_ = 0;
 };
 
 class line_encryptor final : public block_batch {
 public:
+    // `threads`: as for block_batch; the bytes are the same for any number.
     line_encryptor(const block_cipher& cipher, work_control& control, output_file& output,
-                   std::size_t batch = batch_blocks);
+                   std::size_t batch = batch_blocks, std::size_t threads = 1);
+    ~line_encryptor() override { pipeline_.stop(); }
 
     void end_line();  // fills the last group with blanks
     // add() and end_line() in one; a line that comes whole goes straight in.
     void add_last(const unsigned char* data, std::size_t size);
-    void finish() { flush(); }
+    void finish() { finish_batches(); }
 
 private:
-    void flush() override;
+    void deliver(cipher_batch& batch);
 
     const block_cipher& cipher_;
-    work_control& control_;
     output_file& output_;
 };
 
 class line_decryptor final : public block_batch {
 public:
     line_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
-                   std::size_t batch = batch_blocks);
+                   std::size_t batch = batch_blocks, std::size_t threads = 1);
+    ~line_decryptor() override { pipeline_.stop(); }
 
     void end_line();  // trims the trailing blanks of a whole line
     // add() and end_line() in one; a whole line that comes whole goes
     // straight in.
     void add_last(const unsigned char* data, std::size_t size);
-    void finish() { flush(); }
+    void finish() { finish_batches(); }
 
     // What the whole groups decrypted to, for the wrong-password warning.
+    // Complete once finish() has returned.
     const text_evidence& evidence() const { return evidence_; }
 
 private:
-    void flush() override;
+    // Everything below runs in the delivering stage, one batch at a time.
+    void deliver(cipher_batch& batch);
     // Writes the decrypted bytes of one line, holding back its trailing blanks.
     void write_text(const unsigned char* bytes, std::size_t size);
     void write_blanks(std::uint64_t count);
     void end_whole_line();
+    void end_damaged_line(const cipher_batch& batch);
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks);
-    void sample_bytes(const unsigned char* bytes, std::size_t size);
+    void sample_bytes(const cipher_batch& batch);
 
     const block_cipher& cipher_;
-    work_control& control_;
     output_file& output_;
     // Trailing blanks of the line being written, held back as a count until
     // a later byte shows they are inside the line.

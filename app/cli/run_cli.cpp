@@ -1,5 +1,6 @@
 #include "app/cli/run_cli.h"
 
+#include "app/cli/cipher_threads.h"
 #include "app/cli/cli_messages.h"
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_work_control.h"
@@ -167,6 +168,7 @@ int run_cli(const std::vector<std::string>& args)
     run_outputs stored;
     transform_options options;
     options.earlier_outputs = &stored;
+    options.threads = cipher_threads_from_environment();
     std::unique_ptr<standard_input_source> standard_input;
     if (to_stream) {
         options.make_output = [] {
