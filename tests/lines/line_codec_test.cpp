@@ -181,44 +181,109 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
 }
 
 // Batches and read buffers of every small size put their boundaries inside
-// groups, lines and runs of blanks; the bytes must not change.
-TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
+// groups, lines and runs of blanks, and batches enciphered on several
+// threads come back in any order; the bytes must not change, nor the yields
+// (one per group, each on the caller's thread).
+TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_buffer_and_thread_count)
 {
     temp_folder folder;
     const std::string text = mixed_text(600);
     write_bytes(folder / "text.txt", text);
     per_line(workspace, control, true, folder / "text.txt", folder / "by-line.enc");
+    const std::uint64_t encrypt_yields = control.yields;
     const std::string encrypted = read_bytes(folder / "by-line.enc");
+    const std::vector<std::string> copies = damaged_copies(encrypted);
     std::vector<std::string> decrypted;
-    for (const std::string& cipher : damaged_copies(encrypted)) {
+    std::vector<std::uint64_t> decrypt_yields;
+    for (const std::string& cipher : copies) {
         write_bytes(folder / "in.enc", cipher);
+        const std::uint64_t before = control.yields;
         per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");
+        decrypt_yields.push_back(control.yields - before);
         decrypted.push_back(read_bytes(folder / "by-line.dec"));
     }
 
     const auto cipher = make_block_cipher(password);
-    for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{7}, batch_blocks}) {
-        for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 20}) {
-            SCOPED_TRACE("batch " + std::to_string(batch) + ", chunk " + std::to_string(chunk));
-            {
-                varnelle::testing::memory_source source(text, chunk);
-                text_line_reader reader(source, chunk);
-                output_file output(folder / "streamed.enc");
-                line_encryptor encryptor(*cipher, control, output, batch);
-                stream_lines(reader, encryptor);
+    struct run {
+        std::size_t batch;
+        std::size_t chunk;
+        std::size_t threads;
+    };
+    const std::vector<run> runs = {
+        {1, 5, 1}, {3, 5, 1}, {7, 1 << 20, 1}, {batch_blocks, 5, 1}, {batch_blocks, 1 << 20, 1},
+        {1, 5, 2}, {3, 1 << 20, 3}, {7, 5, 4}, {64, 1 << 20, 8}, {batch_blocks, 5, 4},
+    };
+    for (const run& r : runs) {
+        SCOPED_TRACE("batch " + std::to_string(r.batch) + ", chunk " + std::to_string(r.chunk) +
+                     ", threads " + std::to_string(r.threads));
+        {
+            fake_work_control counting;
+            varnelle::testing::memory_source source(text, r.chunk);
+            text_line_reader reader(source, r.chunk);
+            output_file output(folder / "streamed.enc");
+            line_encryptor encryptor(*cipher, counting, output, r.batch, r.threads);
+            stream_lines(reader, encryptor);
+            output.commit();
+            EXPECT_EQ(counting.yields, encrypt_yields);
+        }
+        EXPECT_EQ(read_bytes(folder / "streamed.enc"), encrypted);
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            fake_work_control counting;
+            varnelle::testing::memory_source source(copies[i], r.chunk);
+            cipher_line_reader reader(source, *cipher);
+            output_file output(folder / "streamed.dec");
+            line_decryptor decryptor(*cipher, counting, output, r.batch, r.threads);
+            stream_lines(reader, decryptor);
+            output.commit();
+            EXPECT_EQ(read_bytes(folder / "streamed.dec"), decrypted[i]) << "copy " << i;
+            EXPECT_EQ(counting.yields, decrypt_yields[i]) << "copy " << i;
+        }
+    }
+}
+
+// A stop while batches are in flight on other threads comes out of the
+// yield it was asked at, and leaves no output and no temporary file.
+TEST_F(line_codec, a_stop_with_batches_in_flight_leaves_nothing_behind)
+{
+    temp_folder folder;
+    std::string text;
+    for (int copy = 0; copy < 20; ++copy) {
+        text += mixed_text(600);
+    }
+    const auto cipher = make_block_cipher(password);
+    std::string encrypted;
+    {
+        varnelle::testing::memory_source source(text, 4096);
+        text_line_reader reader(source, 4096);
+        output_file output(folder / "whole.enc");
+        line_encryptor encryptor(*cipher, control, output, 64, 1);
+        stream_lines(reader, encryptor);
+        output.commit();
+        encrypted = read_bytes(folder / "whole.enc");
+    }
+    for (const std::size_t threads : {2, 4}) {
+        for (const bool encrypting : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) +
+                         (encrypting ? " threads, encrypting" : " threads, decrypting"));
+            fake_work_control stopping;
+            stopping.interrupt_at_yield = 5000;
+            varnelle::testing::memory_source source(encrypting ? text : encrypted, 4096);
+            const auto run = [&] {
+                output_file output(folder / "stopped.out");
+                if (encrypting) {
+                    text_line_reader reader(source, 4096);
+                    line_encryptor encryptor(*cipher, stopping, output, 64, threads);
+                    stream_lines(reader, encryptor);
+                } else {
+                    cipher_line_reader reader(source, *cipher);
+                    line_decryptor decryptor(*cipher, stopping, output, 64, threads);
+                    stream_lines(reader, decryptor);
+                }
                 output.commit();
-            }
-            EXPECT_EQ(read_bytes(folder / "streamed.enc"), encrypted);
-            const std::vector<std::string> copies = damaged_copies(encrypted);
-            for (std::size_t i = 0; i < copies.size(); ++i) {
-                varnelle::testing::memory_source source(copies[i], chunk);
-                cipher_line_reader reader(source, *cipher);
-                output_file output(folder / "streamed.dec");
-                line_decryptor decryptor(*cipher, control, output, batch);
-                stream_lines(reader, decryptor);
-                output.commit();
-                EXPECT_EQ(read_bytes(folder / "streamed.dec"), decrypted[i]) << "copy " << i;
-            }
+            };
+            EXPECT_THROW(run(), command_interrupted);
+            EXPECT_EQ(stopping.yields, 5000u);
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"whole.enc"});
         }
     }
 }
