@@ -9,6 +9,8 @@
 // Threads start only with the second batch, so a small file costs none.
 #pragma once
 
+#include "file_io/aligned_buffer.h"
+
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -33,7 +35,7 @@ struct cipher_batch {
 
     explicit cipher_batch(std::size_t capacity);
 
-    std::vector<unsigned char> bytes;      // room for `capacity` blocks of 8, and the slack
+    aligned_buffer bytes;                  // room for `capacity` blocks of 8, and the slack
     std::size_t blocks = 0;                // blocks gathered
     std::vector<std::uint32_t> line_ends;  // after this many blocks of the batch
     // A damaged line ends after the blocks, with this short last group.
