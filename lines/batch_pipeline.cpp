@@ -11,6 +11,8 @@ namespace {
 // thread go on while every thread is busy.
 constexpr std::size_t batches_per_thread = 2;
 constexpr std::size_t spare_batches = 2;
+// However many threads: the batches in flight hold at most this much.
+constexpr std::size_t most_bytes_in_flight = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -31,7 +33,11 @@ batch_pipeline::batch_pipeline(std::size_t threads, std::size_t capacity, stage 
       encipher_(std::move(encipher)),
       deliver_(std::move(deliver))
 {
-    const std::size_t slot_count = threads_ <= 1 ? 1 : batches_per_thread * threads_ + spare_batches;
+    const std::size_t batch_bytes = capacity_ * (8 + sizeof(std::uint32_t));
+    const std::size_t slot_count =
+        threads_ <= 1 ? 1
+                      : std::clamp(batches_per_thread * threads_ + spare_batches, std::size_t{3},
+                                   std::max(std::size_t{3}, most_bytes_in_flight / batch_bytes));
     slots_.resize(slot_count);
     enciphered_.assign(slot_count, 0);
     slots_[0] = std::make_unique<cipher_batch>(capacity_);

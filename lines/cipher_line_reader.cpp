@@ -43,24 +43,7 @@ line_end_facts cipher_line_reader::facts() const
 bool cipher_line_reader::next(line_piece& piece)
 {
     for (;;) {
-        std::vector<decided_cut>& cuts = lattice_.decided();
-        const bool cut_pending = first_cut_ < cuts.size();
-        if (cut_pending && out_ == cuts[first_cut_].at) {
-            out_ += cuts[first_cut_].skip;
-            next_cut();
-            piece = {nullptr, 0, true};
-            return true;
-        }
-        const std::uint64_t limit = cut_pending ? cuts[first_cut_].at : decided();
-        if (out_ < limit) {
-            piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
-            out_ = limit;
-            if (cut_pending) {
-                // The line's last bytes and its end in one piece.
-                out_ += cuts[first_cut_].skip;
-                next_cut();
-                piece.ends_line = true;
-            }
+        if (take_piece(piece)) {
             return true;
         }
         if (finished_) {
@@ -68,6 +51,44 @@ bool cipher_line_reader::next(line_piece& piece)
         }
         advance();
     }
+}
+
+std::size_t cipher_line_reader::next_pieces(line_piece* pieces, std::size_t most)
+{
+    if (most == 0 || !next(pieces[0])) {
+        return 0;
+    }
+    // More of what is decided, read no further (which would move the bytes).
+    std::size_t count = 1;
+    while (count < most && take_piece(pieces[count])) {
+        ++count;
+    }
+    return count;
+}
+
+bool cipher_line_reader::take_piece(line_piece& piece)
+{
+    std::vector<decided_cut>& cuts = lattice_.decided();
+    const bool cut_pending = first_cut_ < cuts.size();
+    if (cut_pending && out_ == cuts[first_cut_].at) {
+        out_ += cuts[first_cut_].skip;
+        next_cut();
+        piece = {nullptr, 0, true};
+        return true;
+    }
+    const std::uint64_t limit = cut_pending ? cuts[first_cut_].at : decided();
+    if (out_ < limit) {
+        piece = {at(out_), static_cast<std::size_t>(limit - out_), false};
+        out_ = limit;
+        if (cut_pending) {
+            // The line's last bytes and its end in one piece.
+            out_ += cuts[first_cut_].skip;
+            next_cut();
+            piece.ends_line = true;
+        }
+        return true;
+    }
+    return false;
 }
 
 bool cipher_line_reader::at_end()

@@ -64,6 +64,7 @@ public:
     cipher_line_reader(byte_source& source, const block_cipher& cipher, const limits& limits);
 
     bool next(line_piece& piece) override;
+    std::size_t next_pieces(line_piece* pieces, std::size_t most) override;
     bool at_end() override;
 
     line_end_facts facts() const;
@@ -74,6 +75,8 @@ private:
         return buffer_.data() + (offset - base_);
     }
     std::uint64_t decided() const;
+    // The next piece of what is decided; false when there is none yet.
+    bool take_piece(line_piece& piece);
     void advance();
     void compact();
     void scan();

@@ -24,6 +24,14 @@ public:
     // is ended like any other. A piece stays valid until the next call.
     virtual bool next(line_piece& piece) = 0;
 
+    // Up to `most` pieces at once, all valid until the next call: what as
+    // many calls of next() would give (at least one while any is left, none
+    // at the end). Short lines then cost no call each.
+    virtual std::size_t next_pieces(line_piece* pieces, std::size_t most)
+    {
+        return most > 0 && next(pieces[0]) ? 1 : 0;
+    }
+
     // True when no further line follows (nothing of a next line exists).
     virtual bool at_end() = 0;
 

@@ -188,8 +188,36 @@ void line_encryptor::end_line()
     close_line();
 }
 
+void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
+{
+    for (const line_piece* piece = pieces; piece != pieces + count; ++piece) {
+        if (piece->ends_line) {
+            add_last(piece->data, piece->size);
+        } else {
+            add(piece->data, piece->size);
+        }
+    }
+}
+
 void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 {
+    if (size - 1 < group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
+        // A line of one group, the commonest short line: copied in fixed
+        // sizes over the filling, with no call.
+        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
+        std::memset(at, ' ', group);
+        if (size >= 4) {
+            std::memcpy(at, data, 4);
+            std::memcpy(at + size - 4, data + size - 4, 4);
+        } else {
+            at[0] = data[0];
+            at[size / 2] = data[size / 2];
+            at[size - 1] = data[size - 1];
+        }
+        ++batch_->blocks;
+        close_line();
+        return;
+    }
     const std::size_t groups = (size + group - 1) / group;
     if (partial_size_ > 0 || groups > pipeline_.capacity() - batch_->blocks) {
         add(data, size);
@@ -301,8 +329,26 @@ void line_decryptor::end_damaged_line(const cipher_batch& batch)
     ++evidence_.damaged;
 }
 
+void line_decryptor::add_pieces(const line_piece* pieces, std::size_t count)
+{
+    for (const line_piece* piece = pieces; piece != pieces + count; ++piece) {
+        if (piece->ends_line) {
+            add_last(piece->data, piece->size);
+        } else {
+            add(piece->data, piece->size);
+        }
+    }
+}
+
 void line_decryptor::add_last(const unsigned char* data, std::size_t size)
 {
+    if (size == group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
+        // A line of one block, copied in one fixed step.
+        std::memcpy(batch_->bytes.data() + batch_->blocks * group, data, group);
+        ++batch_->blocks;
+        close_line();
+        return;
+    }
     if (partial_size_ > 0 || size % group != 0 || size / group > pipeline_.capacity() - batch_->blocks) {
         add(data, size);
         end_line();

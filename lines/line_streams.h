@@ -21,9 +21,11 @@
 namespace varnelle {
 
 // Blocks gathered for one cipher call. Large enough that handing a batch to
-// another thread costs nothing next to enciphering it, small enough that a
-// batch takes well under a millisecond, so the caller's yields keep coming.
-inline constexpr std::size_t batch_blocks = 16384;
+// another thread (and waking it) costs little next to enciphering it: at a
+// quarter of this a run of short lines took half as long again. Small
+// enough that a batch is gathered in about a millisecond, so the caller's
+// yields keep coming.
+inline constexpr std::size_t batch_blocks = 65536;
 
 // The groups of the lines fed in, gathered whole into one batch, with the
 // places where lines end. A full batch is handed to the pipeline, which
@@ -62,6 +64,8 @@ public:
     void end_line();  // fills the last group with blanks
     // add() and end_line() in one; a line that comes whole goes straight in.
     void add_last(const unsigned char* data, std::size_t size);
+    // add() or add_last() for each piece.
+    void add_pieces(const line_piece* pieces, std::size_t count);
     void finish() { finish_batches(); }
 
 private:
@@ -81,6 +85,8 @@ public:
     // add() and end_line() in one; a whole line that comes whole goes
     // straight in.
     void add_last(const unsigned char* data, std::size_t size);
+    // add() or add_last() for each piece.
+    void add_pieces(const line_piece* pieces, std::size_t count);
     void finish() { finish_batches(); }
 
     // What the whole groups decrypted to, for the wrong-password warning.
@@ -117,13 +123,10 @@ private:
 template <class Codec>
 void stream_lines(line_reader& input, Codec& codec)
 {
-    line_piece piece;
-    while (input.next(piece)) {
-        if (piece.ends_line) {
-            codec.add_last(piece.data, piece.size);
-        } else {
-            codec.add(piece.data, piece.size);
-        }
+    constexpr std::size_t pieces_at_once = 256;
+    std::array<line_piece, pieces_at_once> pieces;
+    while (const std::size_t count = input.next_pieces(pieces.data(), pieces.size())) {
+        codec.add_pieces(pieces.data(), count);
     }
     codec.finish();
 }

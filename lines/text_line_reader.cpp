@@ -90,6 +90,25 @@ bool text_line_reader::next(line_piece& piece)
         piece = {nullptr, 0, true};
         return true;
     }
+    take_piece(piece);
+    return true;
+}
+
+std::size_t text_line_reader::next_pieces(line_piece* pieces, std::size_t most)
+{
+    if (most == 0 || !next(pieces[0])) {
+        return 0;
+    }
+    // More from the same buffer, read no further.
+    std::size_t count = 1;
+    while (count < most && pieces[count - 1].ends_line && begin_ < end_) {
+        take_piece(pieces[count++]);
+    }
+    return count;
+}
+
+void text_line_reader::take_piece(line_piece& piece)
+{
     const unsigned char* const first = buffer_.data() + begin_;
     const unsigned char* const last = buffer_.data() + end_;
     const unsigned char* const p = find_line_end(first, last);
@@ -99,7 +118,7 @@ bool text_line_reader::next(line_piece& piece)
         piece.ends_line = false;
         line_open_ = true;
         begin_ = end_;
-        return true;
+        return;
     }
     piece.ends_line = true;
     line_open_ = false;
@@ -113,7 +132,6 @@ bool text_line_reader::next(line_piece& piece)
             skip_lf_ = true;  // the partner, if any, is in the next buffer
         }
     }
-    return true;
 }
 
 bool text_line_reader::at_end() { return !line_open_ && !fill(); }

@@ -16,11 +16,14 @@ public:
     explicit text_line_reader(byte_source& source, std::size_t buffer = buffer_size);
 
     bool next(line_piece& piece) override;
+    std::size_t next_pieces(line_piece* pieces, std::size_t most) override;
     bool at_end() override;
 
 private:
     // Reads more when everything buffered has been handed out; false at the end.
     bool fill();
+    // The next piece of what is buffered, which must not be empty.
+    void take_piece(line_piece& piece);
 
     byte_source& source_;
     aligned_buffer buffer_;
