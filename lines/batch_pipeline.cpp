@@ -11,8 +11,9 @@ namespace {
 // thread go on while every thread is busy.
 constexpr std::size_t batches_per_thread = 2;
 constexpr std::size_t spare_batches = 2;
-// However many threads: the batches in flight hold at most this much.
-constexpr std::size_t most_bytes_in_flight = std::size_t{16} << 20;
+// However many threads: the batches in flight hold at most this much. It is
+// also how far the gathering may run on past a failed write.
+constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
 
 }  // namespace
 
