@@ -1,7 +1,12 @@
 #include "lines/cipher_line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace varnelle {
 
@@ -16,6 +21,27 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
 {
     return 16 + static_cast<std::size_t>(limits.weights.shared_context);
 }
+
+// The CR LF pairs starting in [from, from + 16): bit i set when bytes i and
+// i + 1 are CR and LF. Reads 17 bytes.
+#if defined(__SSE2__) || defined(_M_X64)
+unsigned pairs_in_16(const unsigned char* from)
+{
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(here, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\n')))));
+}
+#else
+unsigned pairs_in_16(const unsigned char* from)
+{
+    unsigned found = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        found |= static_cast<unsigned>(from[i] == '\r' && from[i + 1] == '\n') << i;
+    }
+    return found;
+}
+#endif
 
 }  // namespace
 
@@ -179,6 +205,25 @@ void cipher_line_reader::advance()
 void cipher_line_reader::scan()
 {
     std::uint64_t i = scanned_;
+    // Sixteen places at a time while 17 bytes are there: a pair is a CR
+    // followed by an LF, and two pairs never overlap, so these are the very
+    // pairs the search below finds.
+    while (i + 17 <= end_) {
+        unsigned found = pairs_in_16(at(i));
+        while (found != 0) {
+            const std::uint64_t pair = i + static_cast<unsigned>(std::countr_zero(found));
+            found &= found - 1;
+            judge_file_by(pair);
+            pairs_.push_back(pair);
+            ++facts_.pairs;
+            end_after_last_pair_ = pair + 2;
+        }
+        i += 16;
+    }
+    // A pair found at i - 1 ends at i + 1: the search goes on after it.
+    if (i > scanned_ && end_after_last_pair_ == i + 1) {
+        i += 1;
+    }
     while (i + 1 < end_) {
         const auto* from = at(i);
         const auto* cr = static_cast<const unsigned char*>(
