@@ -18,8 +18,8 @@ std::size_t alignment_of(std::uint64_t line_start) { return line_start % group; 
 
 line_end_lattice::line_end_lattice(stretch_judge& judge) : line_end_lattice(judge, weights{}) {}
 
-line_end_lattice::line_end_lattice(stretch_judge& judge, const weights& weights)
-    : judge_(judge), weights_(weights)
+line_end_lattice::line_end_lattice(stretch_judge& judge, const weights& tuned)
+    : judge_(judge), weights_(tuned)
 {
     nodes_.push_back({0, 0, no_node, false});  // the start of the file
     readings_[0] = {true, 0.0, 0, root_};

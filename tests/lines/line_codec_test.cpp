@@ -159,10 +159,10 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         SCOPED_TRACE(in.name);
         const std::string chosen = folder / in.name;
         write_bytes(chosen, in.bytes);
-        secret_text password{workspace.password};
+        secret_text program_password{workspace.password};
         fake_dialogs boxes;
         boxes.chosen_files = {chosen};
-        ASSERT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
+        ASSERT_EQ(encrypt_a_file(program_password, boxes, control).status, command_result::outcome::completed);
         per_line(workspace, control, true, chosen, folder / "by-line.enc");
         const std::string encrypted = read_bytes(derive_output_path(chosen, "enc"));
         ASSERT_EQ(varnelle::testing::to_hex(encrypted),
@@ -171,7 +171,7 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         for (const std::string& cipher : damaged_copies(encrypted)) {
             write_bytes(folder / "in.enc", cipher);
             boxes.chosen_files = {folder / "in.enc"};
-            ASSERT_EQ(decrypt_a_file(password, boxes, control).status,
+            ASSERT_EQ(decrypt_a_file(program_password, boxes, control).status,
                       command_result::outcome::completed);
             per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");
             EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),
