@@ -106,10 +106,10 @@ void per_line(cipher_workspace& workspace, work_control& control, bool encryptin
     EXPECT_EQ(workspace.out_file_no, 2);
     files.open_for_output(workspace.out_file_no, to);
     while (!files.at_end_of_file(workspace.in_file_no)) {
-        const std::string line = files.read_line(workspace.in_file_no);
-        files.write_line(workspace.out_file_no, encrypting
-                                                    ? encrypt_line(workspace, control, line)
-                                                    : decrypt_line(workspace, control, line));
+        const std::string line = read_line(files.input(workspace.in_file_no));
+        write_line(files.output(workspace.out_file_no), encrypting
+                                                             ? encrypt_line(workspace, control, line)
+                                                             : decrypt_line(workspace, control, line));
     }
     files.close_file(workspace.out_file_no);
     files.close_file(workspace.in_file_no);
