@@ -65,7 +65,7 @@ void text_files::open_for_input(int file_no, const std::string& path)
     find(file_no).own_source = std::move(source);
 }
 
-void text_files::open_for_input(int file_no, const std::string& path, block_cipher& cipher)
+void text_files::open_for_input(int file_no, const std::string& path, const block_cipher& cipher)
 {
     auto source = std::make_unique<file_source>(path);
     open_for_input(file_no, *source, cipher);
@@ -81,7 +81,7 @@ void text_files::open_for_input(int file_no, byte_source& source)
     slot = std::move(file);
 }
 
-void text_files::open_for_input(int file_no, byte_source& source, block_cipher& cipher)
+void text_files::open_for_input(int file_no, byte_source& source, const block_cipher& cipher)
 {
     auto& slot = free_slot(files_, file_no);
     auto file = std::make_unique<open_file>();

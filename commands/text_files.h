@@ -39,11 +39,11 @@ public:
     void open_for_input(int file_no, const std::string& path);
     // An encrypted file, read in cipher lines; `cipher` holds the password
     // the file is read under and must outlive the file.
-    void open_for_input(int file_no, const std::string& path, block_cipher& cipher);
+    void open_for_input(int file_no, const std::string& path, const block_cipher& cipher);
 
     // The same, read from `source` (standard input), which must outlive the file.
     void open_for_input(int file_no, byte_source& source);
-    void open_for_input(int file_no, byte_source& source, block_cipher& cipher);
+    void open_for_input(int file_no, byte_source& source, const block_cipher& cipher);
 
     // Created, or replaced when closed. `permissions_like`: a file the
     // output must not be more open than (the input).

@@ -19,12 +19,12 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
 
 }  // namespace
 
-cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
+cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& cipher)
     : cipher_line_reader(source, cipher, limits{})
 {
 }
 
-cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher,
+cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& cipher,
                                        const limits& limits)
     : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(limits),
       lattice_(*this, limits.weights),

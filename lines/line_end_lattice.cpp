@@ -422,7 +422,7 @@ void line_end_lattice::commit_agreed()
     }
     std::uint64_t line_start = nodes_[root_].next_start;
     for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-        emit(nodes_[*it], line_start);
+        hand_out(nodes_[*it], line_start);
         line_start = nodes_[*it].next_start;
     }
     root_ = agreed;
@@ -433,7 +433,7 @@ void line_end_lattice::commit_agreed()
     }
 }
 
-void line_end_lattice::emit(const node& cut, std::uint64_t line_start)
+void line_end_lattice::hand_out(const node& cut, std::uint64_t line_start)
 {
     decided_.push_back({cut.at, static_cast<std::uint8_t>(cut.next_start - cut.at)});
     if (!cut.damaged) {
