@@ -67,8 +67,10 @@ void batch_pipeline::submit()
     }
     if (workers_.empty()) {
         // The first batch handed over: a file larger than one batch.
-        workers_.reserve(threads_);
-        for (std::size_t i = 0; i < threads_; ++i) {
+        // The caller's thread is one of them: it enciphers too when it
+        // would wait.
+        workers_.reserve(threads_ - 1);
+        for (std::size_t i = 1; i < threads_; ++i) {
             workers_.emplace_back([this] { work(); });
         }
     }
@@ -87,7 +89,11 @@ void batch_pipeline::finish()
     }
     std::unique_lock lock(mutex_);
     hand_over(lock);
-    delivered_one_.wait(lock, [this] { return delivered_ == submitted_ || failure_; });
+    while (delivered_ != submitted_ && !failure_) {
+        if (!run_one(lock)) {
+            delivered_one_.wait(lock);
+        }
+    }
     rethrow_failure();
     make_current(lock);
 }
@@ -103,7 +109,11 @@ void batch_pipeline::hand_over(std::unique_lock<std::mutex>& lock)
 
 void batch_pipeline::make_current(std::unique_lock<std::mutex>& lock)
 {
-    delivered_one_.wait(lock, [this] { return submitted_ - delivered_ < slots_.size() || failure_; });
+    while (submitted_ - delivered_ >= slots_.size() && !failure_) {
+        if (!run_one(lock)) {
+            delivered_one_.wait(lock);
+        }
+    }
     rethrow_failure();
     std::unique_ptr<cipher_batch>& next = slots_[submitted_ % slots_.size()];
     if (!next) {
@@ -128,14 +138,44 @@ void batch_pipeline::work()
         if (stopping_) {
             return;
         }
-        const std::uint64_t sequence = taken_++;
-        cipher_batch& batch = slot(sequence);
-        const bool failed = failure_ != nullptr;
+        run_one(lock);
+    }
+}
+
+bool batch_pipeline::run_one(std::unique_lock<std::mutex>& lock)
+{
+    if (stopping_ || taken_ == submitted_) {
+        return false;
+    }
+    const std::uint64_t sequence = taken_++;
+    cipher_batch& batch = slot(sequence);
+    const bool failed = failure_ != nullptr;
+    lock.unlock();
+    std::exception_ptr thrown;
+    if (!failed) {
+        try {
+            encipher_(batch);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }
+    lock.lock();
+    if (thrown && !failure_) {
+        failure_ = thrown;
+        delivered_one_.notify_one();
+    }
+    enciphered_[sequence % slots_.size()] = 1;
+    if (delivering_) {
+        return true;  // the thread delivering takes this one in its turn
+    }
+    delivering_ = true;
+    while (!stopping_ && delivered_ < taken_ && enciphered_[delivered_ % slots_.size()]) {
+        cipher_batch& next = slot(delivered_);
+        const bool skip = failure_ != nullptr;
         lock.unlock();
-        std::exception_ptr thrown;
-        if (!failed) {
+        if (!skip) {
             try {
-                encipher_(batch);
+                deliver_(next);
             } catch (...) {
                 thrown = std::current_exception();
             }
@@ -143,34 +183,13 @@ void batch_pipeline::work()
         lock.lock();
         if (thrown && !failure_) {
             failure_ = thrown;
-            delivered_one_.notify_one();
         }
-        enciphered_[sequence % slots_.size()] = 1;
-        if (delivering_) {
-            continue;  // the thread delivering takes this one in its turn
-        }
-        delivering_ = true;
-        while (!stopping_ && delivered_ < taken_ && enciphered_[delivered_ % slots_.size()]) {
-            cipher_batch& next = slot(delivered_);
-            const bool skip = failure_ != nullptr;
-            lock.unlock();
-            if (!skip) {
-                try {
-                    deliver_(next);
-                } catch (...) {
-                    thrown = std::current_exception();
-                }
-            }
-            lock.lock();
-            if (thrown && !failure_) {
-                failure_ = thrown;
-            }
-            enciphered_[delivered_ % slots_.size()] = 0;
-            ++delivered_;
-            delivered_one_.notify_one();
-        }
-        delivering_ = false;
+        enciphered_[delivered_ % slots_.size()] = 0;
+        ++delivered_;
+        delivered_one_.notify_one();
     }
+    delivering_ = false;
+    return true;
 }
 
 }  // namespace varnelle

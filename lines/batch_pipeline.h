@@ -3,8 +3,8 @@
 // so batches are enciphered in any order and on any thread, then delivered
 // (written out) one at a time, in the order they were handed over.
 //
-// Memory is bounded: a few batches per thread are in flight, and the caller
-// waits for one to be delivered when all are. With one thread no thread is
+// Memory is bounded: a few batches per thread are in flight, and when all
+// are, the caller enciphers one itself or waits for one to be delivered. With one thread no thread is
 // started, and each batch is enciphered and delivered as it is handed over.
 // Threads start only with the second batch, so a small file costs none.
 #pragma once
@@ -81,6 +81,9 @@ private:
     void make_current(std::unique_lock<std::mutex>& lock);
     void rethrow_failure();
     void work();
+    // Enciphers the next batch handed over, if any, then delivers what is
+    // next in order unless another thread is at it. False: none to take.
+    bool run_one(std::unique_lock<std::mutex>& lock);
 
     std::size_t threads_;
     std::size_t capacity_;
