@@ -53,6 +53,9 @@ void transform_run::commit()
         if (failures[i]) {
             group[i].result.status = transform_result::outcome::failed;
             group[i].result.failure = *failures[i];
+        } else {
+            // The file now at that name is the run's too.
+            outputs_.add(group[i].input_path, group[i].output_path);
         }
         on_settled_(group[i]);
     }

@@ -41,14 +41,12 @@ output_file::output_file(std::string path, std::string permissions_like)
     }
     temporary_ = platform::create_temporary_beside(target_);
     open_ = true;
-    buffer_.resize(buffer_size);
 }
 
 output_file::output_file(platform::native_file stream, std::string name)
     : path_(std::move(name)), stream_(std::move(stream))
 {
     open_ = true;
-    buffer_.resize(buffer_size);
 }
 
 std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream, std::string name)
@@ -145,7 +143,7 @@ void output_file::finish()
             behind_->stop();
             behind_.reset();
         }
-        buffer_ = {};
+        buffer_ = aligned_buffer(0);
         finished_ = true;
     } catch (...) {
         abandon();

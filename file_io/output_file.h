@@ -15,6 +15,7 @@
 // take back when the command fails.
 #pragma once
 
+#include "file_io/aligned_buffer.h"
 #include "file_io/background_sync.h"
 #include "file_io/platform_files.h"
 
@@ -120,7 +121,9 @@ private:
     std::string permissions_like_;
     platform::temporary_file temporary_;
     platform::native_file stream_;  // open: a stream, with no temporary file
-    std::vector<unsigned char> buffer_;
+    // Uninitialised: a small output touches only the pages it fills, where
+    // zeroing the whole buffer was most of a 4 KiB file's cost.
+    aligned_buffer buffer_{buffer_size};
     std::size_t used_ = 0;
     bool open_ = false;
     // Bytes handed to the system, and how many of them it was asked to
