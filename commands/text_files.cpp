@@ -109,27 +109,6 @@ void text_files::open_for_output(int file_no, std::unique_ptr<output_file> outpu
     slot = std::move(file);
 }
 
-std::string text_files::read_line(int file_no)
-{
-    line_reader& reader = input(file_no);
-    std::string line;
-    line_piece piece;
-    while (reader.next(piece)) {
-        line.append(reinterpret_cast<const char*>(piece.data), piece.size);
-        if (piece.ends_line) {
-            break;
-        }
-    }
-    return line;
-}
-
-void text_files::write_line(int file_no, std::string_view line)
-{
-    output_file& writer = output(file_no);
-    writer.write(line);
-    writer.write("\r\n");
-}
-
 bool text_files::at_end_of_file(int file_no) { return input(file_no).at_end(); }
 
 void text_files::close_file(int file_no)

@@ -41,4 +41,23 @@ std::string decrypt_line(cipher_workspace& workspace, work_control& control,
     return result;
 }
 
+std::string read_line(line_reader& reader)
+{
+    std::string line;
+    line_piece piece;
+    while (reader.next(piece)) {
+        line.append(reinterpret_cast<const char*>(piece.data), piece.size);
+        if (piece.ends_line) {
+            break;
+        }
+    }
+    return line;
+}
+
+void write_line(output_file& output, std::string_view line)
+{
+    output.write(line);
+    output.write("\r\n");
+}
+
 }  // namespace varnelle

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "engine/cipher_workspace.h"
+#include "file_io/output_file.h"
+#include "lines/line_reader.h"
 #include "lines/work_control.h"
 
 #include <string>
@@ -21,5 +23,11 @@ std::string encrypt_line(cipher_workspace& workspace, work_control& control,
 // multiple of 8 long, and a shorter last group decrypted as it is.
 std::string decrypt_line(cipher_workspace& workspace, work_control& control,
                          std::string_view line);
+
+// The next whole line of `reader`, without its line end.
+std::string read_line(line_reader& reader);
+
+// `line` followed by CR LF.
+void write_line(output_file& output, std::string_view line);
 
 }  // namespace varnelle

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(fixtures, round_trip,
                                            "no-final-end.txt", "empty.txt",
                                            "trailing-blanks.txt", "tabs.txt", "all-bytes.bin",
                                            "lengths.txt", "long-line.txt"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& param_info) {
+                             std::string name = param_info.param;
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }

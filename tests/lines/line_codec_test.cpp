@@ -106,10 +106,10 @@ void per_line(cipher_workspace& workspace, work_control& control, bool encryptin
     EXPECT_EQ(workspace.out_file_no, 2);
     files.open_for_output(workspace.out_file_no, to);
     while (!files.at_end_of_file(workspace.in_file_no)) {
-        const std::string line = files.read_line(workspace.in_file_no);
-        files.write_line(workspace.out_file_no, encrypting
-                                                    ? encrypt_line(workspace, control, line)
-                                                    : decrypt_line(workspace, control, line));
+        const std::string line = read_line(files.input(workspace.in_file_no));
+        write_line(files.output(workspace.out_file_no), encrypting
+                                                             ? encrypt_line(workspace, control, line)
+                                                             : decrypt_line(workspace, control, line));
     }
     files.close_file(workspace.out_file_no);
     files.close_file(workspace.in_file_no);
@@ -159,10 +159,10 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         SCOPED_TRACE(in.name);
         const std::string chosen = folder / in.name;
         write_bytes(chosen, in.bytes);
-        secret_text password{workspace.password};
+        secret_text program_password{workspace.password};
         fake_dialogs boxes;
         boxes.chosen_files = {chosen};
-        ASSERT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
+        ASSERT_EQ(encrypt_a_file(program_password, boxes, control).status, command_result::outcome::completed);
         per_line(workspace, control, true, chosen, folder / "by-line.enc");
         const std::string encrypted = read_bytes(derive_output_path(chosen, "enc"));
         ASSERT_EQ(varnelle::testing::to_hex(encrypted),
@@ -171,7 +171,7 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         for (const std::string& cipher : damaged_copies(encrypted)) {
             write_bytes(folder / "in.enc", cipher);
             boxes.chosen_files = {folder / "in.enc"};
-            ASSERT_EQ(decrypt_a_file(password, boxes, control).status,
+            ASSERT_EQ(decrypt_a_file(program_password, boxes, control).status,
                       command_result::outcome::completed);
             per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");
             EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),

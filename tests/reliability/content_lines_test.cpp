@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return group;
                      },
                      std::string("rec00002") + std::string(32, '\0')}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // A cut that no line end confirms within the reader's hold limit is
 // decided by the text that follows: here a long run of one repeated group,

@@ -267,6 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                       scenario{"with_no_output_before", std::nullopt},
                       scenario{"three_files_over_existing_outputs", std::string("an older output, which must survive"), 3},
                       scenario{"three_files_with_no_outputs_before", std::nullopt, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

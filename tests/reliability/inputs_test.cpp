@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         not_a_file_case{"empty_device", [](const temp_folder&) { return std::string("/dev/null"); }},
         not_a_file_case{"random_device",
                         [](const temp_folder&) { return std::string("/dev/urandom"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct change_case {
     const char* name;
@@ -171,6 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
                         write_bytes(folder / "new.txt", read_bytes(input));
                         fs::rename(folder / "new.txt", input);
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

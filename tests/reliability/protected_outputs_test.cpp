@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink("elsewhere/new.bin", folder / "notes.enc");
                       return std::string("elsewhere/new.bin");
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(protected_outputs, a_loop_of_links_is_refused)
 {

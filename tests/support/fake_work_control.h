@@ -21,7 +21,7 @@ public:
     // work: a test changes the files there, or stops the work by throwing.
     std::function<void(std::uint64_t)> on_yield;
     // Yields between two calls of yield_due, as a front end that polls sets it.
-    void poll_every(std::uint32_t yields) { set_yield_stride(yields); }
+    void poll_every(std::uint32_t stride) { set_yield_stride(stride); }
 
     std::uint64_t yields = 0;  // calls of yield_due
     std::uint64_t progress_reports = 0;
