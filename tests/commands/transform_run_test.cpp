@@ -49,9 +49,14 @@ TEST_F(a_run_of_files, files_are_told_done_only_once_their_group_is_committed)
     write_bytes(folder / "b.enc", old_output);
     EXPECT_EQ(run.run(folder / "a.txt", folder / "a.enc"), outcome::completed);
     EXPECT_EQ(run.run(folder / "b.txt", folder / "b.enc"), outcome::completed);
-    // Complete but unnamed: nothing of them shows yet.
+    // Complete but unnamed: nothing of them shows yet (on Windows each is
+    // a hidden file, deleted should the process end).
     EXPECT_TRUE(settled.empty());
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.txt", "b.enc", "b.txt"}));
+    std::vector<std::string> shown = folder.names();
+#ifdef _WIN32
+    std::erase_if(shown, [](const std::string& name) { return name.find(".varnelle-") != std::string::npos; });
+#endif
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.txt", "b.enc", "b.txt"}));
     EXPECT_EQ(read_bytes(folder / "b.enc"), old_output);
     // A later file of the run may not take an output it holds.
     EXPECT_EQ(run.run(folder / "a.txt", folder / "b.enc"), outcome::failed);
@@ -78,23 +83,24 @@ TEST_F(a_run_of_files, an_output_changed_or_removed_before_the_commit_costs_only
         const char* name;
         bool old_output_before;
         std::function<void(const fs::path& output)> meanwhile;
-        bool done;  // else it fails, naming the output and the reason
-        const char* reason;
+        bool done;  // else it fails, naming the output and the system's reason
     };
     const std::vector<change> changes{
         {"an output made meanwhile is replaced", false, [](const fs::path& out) { write_bytes(out, "theirs"); },
-         true, ""},
-        {"the old output removed meanwhile", true, [](const fs::path& out) { fs::remove(out); }, true, ""},
-        {"the old output changed meanwhile", true, [](const fs::path& out) { write_bytes(out, "newer"); }, true,
-         ""},
+         true},
+        {"the old output removed meanwhile", true, [](const fs::path& out) { fs::remove(out); }, true},
+        {"the old output changed meanwhile", true, [](const fs::path& out) { write_bytes(out, "newer"); }, true},
         {"a folder put at the output's name", true,
          [](const fs::path& out) {
              fs::remove(out);
              fs::create_directory(out);
          },
-         false, "cannot be written: Is a directory"},
+         false},
+#ifndef _WIN32
+        // Windows keeps a folder that holds an open file.
         {"the output's folder removed", true, [](const fs::path& out) { fs::remove_all(out.parent_path()); },
-         false, "cannot be written: No such file or directory"},
+         false},
+#endif
     };
     for (const change& c : changes) {
         SCOPED_TRACE(c.name);
@@ -127,8 +133,11 @@ TEST_F(a_run_of_files, an_output_changed_or_removed_before_the_commit_costs_only
             EXPECT_EQ(read_bytes(folder / "changing/notes.enc"), cipher_text);
         } else {
             EXPECT_EQ(settled[1].result.status, outcome::failed);
-            EXPECT_EQ(settled[1].result.failure,
-                      "The File " + (folder / "changing/notes.enc") + " " + c.reason);
+            EXPECT_EQ(settled[1].result.failure.rfind("The File " + (folder / "changing/notes.enc") +
+                                                          " cannot be written: ",
+                                                      0),
+                      0u)
+                << settled[1].result.failure;
         }
         for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
             EXPECT_EQ(entry.path().filename().string().find(".varnelle-"), std::string::npos)
