@@ -12,8 +12,7 @@
 // Exits 1 when a text kind (any but random-bytes) lost a line or a command
 // failed, 2 for a usage error.
 #include "bench/fidelity_text.h"
-#include "engine/cipher_workspace.h"
-#include "commands/file_commands.h"
+#include "commands/transform_file.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -325,25 +324,6 @@ comparison compare(const fs::path& text, const fs::path& decrypted)
     }
 }
 
-// Everything the decrypt command showed: the closing message, with or
-// without a warning, or a failure.
-class recording_services final : public dialog_services {
-public:
-    explicit recording_services(std::string path) : path_(std::move(path)) {}
-    std::string choose_file() override { return path_; }
-    void set_default_extension(const std::string&) override {}
-    std::string default_extension() const override { return "*.enc"; }
-    std::optional<std::string> ask_text(const std::string&) override { return std::nullopt; }
-    void show_message(const std::string&) override {}
-    void show_warning(const std::string&, const std::string& warning) override { warnings.push_back(warning); }
-    void show_failure(const std::string& text) override { failures.push_back(text); }
-
-    std::vector<std::string> warnings;
-    std::vector<std::string> failures;
-
-private:
-    std::string path_;
-};
 
 bool write_all(int fd, const char* data, std::size_t size)
 {
@@ -444,19 +424,18 @@ decrypt_run decrypt(const std::string& password, const fs::path& encrypted, cons
     // What a child inherits counts in its peak; one that does nothing shows how much.
     const long baseline = in_child([] { return std::string(); }).peak_kib;
     const child_outcome outcome = in_child([&] {
-        cipher_workspace workspace;
-        workspace.load_tables();
-        workspace.password = password;
-        recording_services services(encrypted.string());
+        work_control control;
         const auto start = std::chrono::steady_clock::now();
-        const bool completed = decrypt_a_file(workspace, services, {decrypted.string()}).status ==
-                               command_result::outcome::completed;
+        const auto cipher = make_block_cipher(password);
+        const transform_result result = transform_file(transform_direction::decrypt, encrypted.string(),
+                                                       decrypted.string(), *cipher, control);
+        const bool completed = result.status == transform_result::outcome::completed;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::string report;
         put_field(report, completed ? "1" : "0");
         put_field(report, std::to_string(took.count()));
-        put_field(report, services.warnings.empty() ? "" : services.warnings.front());
-        put_field(report, services.failures.empty() ? "" : services.failures.front());
+        put_field(report, completed ? closing_warning(transform_direction::decrypt, result.evidence) : "");
+        put_field(report, result.failure);
         return report;
     });
     decrypt_run run;
@@ -476,14 +455,11 @@ decrypt_run decrypt(const std::string& password, const fs::path& encrypted, cons
 bool encrypt(const std::string& password, const fs::path& text, const fs::path& encrypted)
 {
     return in_child([&] {
-               cipher_workspace workspace;
-               workspace.load_tables();
-               workspace.password = password;
-               recording_services services(text.string());
-               return std::string(encrypt_a_file(workspace, services, {encrypted.string()}).status ==
-                                          command_result::outcome::completed
-                                      ? "1"
-                                      : "0");
+               work_control control;
+               const auto cipher = make_block_cipher(password);
+               const transform_result result = transform_file(
+                   transform_direction::encrypt, text.string(), encrypted.string(), *cipher, control);
+               return std::string(result.status == transform_result::outcome::completed ? "1" : "0");
            }).report == "1";
 }
 

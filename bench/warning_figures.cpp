@@ -8,8 +8,7 @@
 // exactly (each ended by CR LF, trailing blanks removed).
 //
 //   warning_figures [--limit N] PATH...
-#include "engine/cipher_workspace.h"
-#include "commands/file_commands.h"
+#include "commands/transform_file.h"
 
 #include <array>
 #include <cstdio>
@@ -27,15 +26,22 @@ using namespace varnelle;
 
 constexpr unsigned typos_per_file = 3;
 
-class quiet_services final : public dialog_services {
-public:
-    std::string path;
-    std::string choose_file() override { return path; }
-    void set_default_extension(const std::string&) override {}
-    std::string default_extension() const override { return "*.enc"; }
-    std::optional<std::string> ask_text(const std::string&) override { return std::nullopt; }
-    void show_message(const std::string&) override {}
+// One file through the cipher under `password`: completed, and whether the
+// closing message would warn of a wrong password.
+struct run_result {
+    bool completed = false;
+    bool warned = false;
 };
+
+run_result run(transform_direction direction, const std::string& password, const fs::path& from,
+               const fs::path& to)
+{
+    work_control control;
+    const auto cipher = make_block_cipher(password);
+    const transform_result result = transform_file(direction, from.string(), to.string(), *cipher, control);
+    return {result.status == transform_result::outcome::completed,
+            result.status == transform_result::outcome::completed && looks_like_wrong_password(result.evidence)};
+}
 
 struct bucket {
     const char* name;
@@ -177,9 +183,6 @@ int main(int argc, char** argv)
     std::vector<std::string> not_exact;
     std::vector<std::string> misses;
 
-    cipher_workspace workspace;
-    workspace.load_tables();
-    quiet_services services;
     for (const fs::path& file : files) {
         bucket* in = &buckets.back();
         const std::uint64_t lines = count_lines(file);
@@ -192,15 +195,11 @@ int main(int argc, char** argv)
         if (is_binary(read_all(file))) {
             in = &binary;
         }
-        workspace.password = "fixture1";
-        services.path = file.string();
-        if (encrypt_a_file(workspace, services, {(work / "file.enc").string()}).status !=
-            command_result::outcome::completed) {
+        if (!run(transform_direction::encrypt, "fixture1", file, work / "file.enc").completed) {
             continue;
         }
         ++in->files;
-        services.path = (work / "file.enc").string();
-        if (decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned) {
+        if (run(transform_direction::decrypt, "fixture1", work / "file.enc", work / "file.dec").warned) {
             ++in->false_alarms;
             alarms.push_back(file.string());
         }
@@ -209,9 +208,8 @@ int main(int argc, char** argv)
             not_exact.push_back(file.string());
         }
         for (const char* password : wrong) {
-            workspace.password = password;
             ++in->wrong_tries;
-            const bool warned = decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned;
+            const bool warned = run(transform_direction::decrypt, password, work / "file.enc", work / "file.dec").warned;
             in->hits += warned;
             if (!warned) {
                 misses.push_back(file.string() + " (" + password + ")");
@@ -219,8 +217,8 @@ int main(int argc, char** argv)
         }
         for (unsigned typo = 0; typo < typos_per_file; ++typo) {
             const std::size_t at = (in->typo_tries + typo) % 8;
-            workspace.password = typo_of("fixture1", at, typo);
-            const bool warned = decrypt_a_file(workspace, services, {(work / "file.dec").string()}).warned;
+            const std::string typed = typo_of("fixture1", at, typo);
+            const bool warned = run(transform_direction::decrypt, typed, work / "file.enc", work / "file.dec").warned;
             // Some key bits are used by no sub-key: a typo there gives the
             // same key, and the file back.
             if (read_all(work / "file.dec") == expected) {
@@ -229,7 +227,7 @@ int main(int argc, char** argv)
             ++in->typo_tries;
             in->typo_hits += warned;
             if (!warned) {
-                misses.push_back(file.string() + " (typo " + workspace.password + ")");
+                misses.push_back(file.string() + " (typo " + typed + ")");
             }
         }
     }

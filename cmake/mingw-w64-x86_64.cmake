@@ -9,8 +9,7 @@ set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 
 # Libraries and packages come from the MinGW tree only; build tools from the
-# host. Host-only packages (CLI11's headers) are staged in the build tree by
-# cmake/mingw-host-packages.cmake.
+# host.
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -38,6 +37,3 @@ if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
         CACHE STRING "How the Windows test programs are run here")
   endif()
 endif()
-
-# After project(varnelle): make host-only header packages findable.
-set(CMAKE_PROJECT_varnelle_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-host-packages.cmake)

@@ -1,18 +1,16 @@
-// The two file commands, "Encrypt a File" and "Decrypt a File".
+// The two file commands of the windows, "Encrypt a File" and "Decrypt a
+// File".
 //
-// Each asks for a file through the dialog services, makes sure the workspace
-// holds an 8-character password, runs the file line by line into its
-// companion file, and tells the user where the result went.
+// Each asks for a file in the open-file dialog, makes sure the password
+// holds 8 characters (asking for one when it does not), runs the file line by
+// line into its companion file, and tells the user where the result went.
 #pragma once
 
-#include "engine/cipher_workspace.h"
-#include "file_io/byte_source.h"
-#include "commands/dialog_services.h"
-#include "file_io/output_file.h"
-#include "commands/run_outputs.h"
+#include "commands/dialogs.h"
+#include "commands/transform_file.h"
+#include "engine/secret_text.h"
+#include "lines/work_control.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace varnelle {
@@ -30,25 +28,18 @@ struct command_result {
 };
 
 struct command_options {
-    // Where the output goes instead of the derived companion name (the
-    // command-line tool's -o). Empty: the derived name.
-    std::string output_path;
-    // The outputs stored earlier in the same run, which this command must
-    // not replace; the caller adds each completed command's output.
+    // The outputs stored earlier in the same run (several files dropped on
+    // the window), which this command must not replace; the caller adds each
+    // completed command's output.
     const run_outputs* earlier_outputs = nullptr;
-    // Read instead of the chosen file, whose name then only stands for it
-    // in messages (the command-line tool's standard input); nullptr: the file.
-    byte_source* input = nullptr;
-    // Makes the output instead of a file at output_path, which then only
-    // names it (standard output); empty: the file.
-    std::function<std::unique_ptr<output_file>()> make_output = nullptr;
 };
 
-// Both may throw command_interrupted out of yield_to_events; nothing partial
-// is left behind when they do.
-command_result encrypt_a_file(cipher_workspace& workspace, dialog_services& services,
+// `password` is the program's: the question's answer stays in it for later
+// commands. Both may throw command_interrupted when the user stops the work;
+// nothing partial is left behind when they do.
+command_result encrypt_a_file(secret_text& password, dialogs& boxes, work_control& control,
                               const command_options& options = {});
-command_result decrypt_a_file(cipher_workspace& workspace, dialog_services& services,
+command_result decrypt_a_file(secret_text& password, dialogs& boxes, work_control& control,
                               const command_options& options = {});
 
 }  // namespace varnelle

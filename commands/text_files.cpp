@@ -65,7 +65,7 @@ void text_files::open_for_input(int file_no, const std::string& path)
     find(file_no).own_source = std::move(source);
 }
 
-void text_files::open_for_input(int file_no, const std::string& path, block_cipher& cipher)
+void text_files::open_for_input(int file_no, const std::string& path, const block_cipher& cipher)
 {
     auto source = std::make_unique<file_source>(path);
     open_for_input(file_no, *source, cipher);
@@ -81,7 +81,7 @@ void text_files::open_for_input(int file_no, byte_source& source)
     slot = std::move(file);
 }
 
-void text_files::open_for_input(int file_no, byte_source& source, block_cipher& cipher)
+void text_files::open_for_input(int file_no, byte_source& source, const block_cipher& cipher)
 {
     auto& slot = free_slot(files_, file_no);
     auto file = std::make_unique<open_file>();
@@ -107,27 +107,6 @@ void text_files::open_for_output(int file_no, std::unique_ptr<output_file> outpu
     auto file = std::make_unique<open_file>();
     file->writer = std::move(output);
     slot = std::move(file);
-}
-
-std::string text_files::read_line(int file_no)
-{
-    line_reader& reader = input(file_no);
-    std::string line;
-    line_piece piece;
-    while (reader.next(piece)) {
-        line.append(reinterpret_cast<const char*>(piece.data), piece.size);
-        if (piece.ends_line) {
-            break;
-        }
-    }
-    return line;
-}
-
-void text_files::write_line(int file_no, std::string_view line)
-{
-    output_file& writer = output(file_no);
-    writer.write(line);
-    writer.write("\r\n");
 }
 
 bool text_files::at_end_of_file(int file_no) { return input(file_no).at_end(); }

@@ -1,6 +1,6 @@
 // The sequential text files of a command, by file number: the lowest free
-// number, open for input or output, read a line, write a line ended by
-// CR LF, the end-of-file test, close.
+// number, open for input or output, the end-of-file test, close. Lines are
+// read in pieces from input() and written through output().
 //
 // Input is read through one of the two line readers: text lines (CR LF, a
 // lone CR and a lone LF end a line) or cipher lines (the careful reader;
@@ -20,7 +20,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace varnelle {
@@ -39,11 +38,11 @@ public:
     void open_for_input(int file_no, const std::string& path);
     // An encrypted file, read in cipher lines; `cipher` holds the password
     // the file is read under and must outlive the file.
-    void open_for_input(int file_no, const std::string& path, block_cipher& cipher);
+    void open_for_input(int file_no, const std::string& path, const block_cipher& cipher);
 
     // The same, read from `source` (standard input), which must outlive the file.
     void open_for_input(int file_no, byte_source& source);
-    void open_for_input(int file_no, byte_source& source, block_cipher& cipher);
+    void open_for_input(int file_no, byte_source& source, const block_cipher& cipher);
 
     // Created, or replaced when closed. `permissions_like`: a file the
     // output must not be more open than (the input).
@@ -52,11 +51,6 @@ public:
     // An output of the caller's making (a stream).
     void open_for_output(int file_no, std::unique_ptr<output_file> output);
 
-    // The next line, without its line end. Holds the whole line: streaming
-    // callers take the pieces from input() instead.
-    std::string read_line(int file_no);
-    // `line` followed by CR LF.
-    void write_line(int file_no, std::string_view line);
     bool at_end_of_file(int file_no);
     // An output is put in place here; a failure to do so throws.
     void close_file(int file_no);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace varnelle {
 
@@ -16,8 +17,14 @@ public:
     virtual ~block_cipher() = default;
 
     // `data` holds `block_count` blocks of 8 bytes, replaced by their results.
-    virtual void encrypt_blocks(unsigned char* data, std::size_t block_count) = 0;
-    virtual void decrypt_blocks(unsigned char* data, std::size_t block_count) = 0;
+    // The fast ciphers may be called from several threads at once.
+    virtual void encrypt_blocks(unsigned char* data, std::size_t block_count) const = 0;
+    virtual void decrypt_blocks(unsigned char* data, std::size_t block_count) const = 0;
+
+    // A block of fewer than 8 bytes (the last group of a damaged line),
+    // decrypted as the reference engine does it: bits past its end read as
+    // nothing. One thread at a time.
+    virtual std::string decrypt_short_block(std::string_view bytes) const = 0;
 };
 
 // The reference engine behind the block interface: one cipher_workspace,

@@ -13,21 +13,31 @@ namespace {
 
 class table_cipher final : public block_cipher {
 public:
-    explicit table_cipher(const std::string& password) : table_cipher(derive_round_keys(password)) {}
+    explicit table_cipher(const std::string& password) : table_cipher(password, derive_round_keys(password)) {}
 
-    void encrypt_blocks(unsigned char* data, std::size_t block_count) override
+    void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         table_.encrypt(data, block_count);
     }
-    void decrypt_blocks(unsigned char* data, std::size_t block_count) override
+    void decrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         table_.decrypt(data, block_count);
     }
+    std::string decrypt_short_block(std::string_view bytes) const override
+    {
+        return reference_->decrypt_short_block(bytes);
+    }
 
 private:
-    explicit table_cipher(round_keys keys) : table_(keys) { wipe(keys); }
+    table_cipher(const std::string& password, round_keys keys)
+        : table_(keys), reference_(make_reference_cipher(password))
+    {
+        wipe(keys);
+    }
 
     table_rounds table_;
+    // Short blocks have no fast path: the bits past their end read as nothing.
+    std::unique_ptr<block_cipher> reference_;
 };
 
 // Whole passes through the bitsliced kernel. A tail of many blocks is padded
@@ -43,16 +53,21 @@ public:
     bitslice_cipher(const std::string& password, bitslice_kernel_info kernel)
         : bitslice_cipher(derive_round_keys(password), kernel)
     {
+        reference_ = make_reference_cipher(password);
     }
     ~bitslice_cipher() override { secure_wipe(&keys_, sizeof(keys_)); }
 
-    void encrypt_blocks(unsigned char* data, std::size_t block_count) override
+    void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         run(data, block_count, false);
     }
-    void decrypt_blocks(unsigned char* data, std::size_t block_count) override
+    void decrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         run(data, block_count, true);
+    }
+    std::string decrypt_short_block(std::string_view bytes) const override
+    {
+        return reference_->decrypt_short_block(bytes);
     }
 
 private:
@@ -62,7 +77,7 @@ private:
         wipe(keys);
     }
 
-    void run(unsigned char* data, std::size_t block_count, bool decrypt)
+    void run(unsigned char* data, std::size_t block_count, bool decrypt) const
     {
         const std::size_t lanes = kernel_.lanes;
         const std::size_t passes = block_count / lanes;
@@ -90,6 +105,7 @@ private:
     table_rounds table_;
     bitslice_keys keys_{};
     bitslice_kernel_info kernel_;
+    std::unique_ptr<block_cipher> reference_;  // for short blocks
 };
 
 template <bitslice_kernel_info (*Kernel)()>

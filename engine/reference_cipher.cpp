@@ -16,17 +16,24 @@ public:
     }
     ~reference_cipher() override { ws_.wipe(); }
 
-    void encrypt_blocks(unsigned char* data, std::size_t block_count) override
+    // One workspace: one thread at a time.
+    void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         run(data, block_count, &cipher_workspace::encrypt);
     }
-    void decrypt_blocks(unsigned char* data, std::size_t block_count) override
+    void decrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         run(data, block_count, &cipher_workspace::decrypt);
     }
+    std::string decrypt_short_block(std::string_view bytes) const override
+    {
+        ws_.block_text.assign(bytes);
+        ws_.decrypt();
+        return ws_.block_text;
+    }
 
 private:
-    void run(unsigned char* data, std::size_t block_count, void (cipher_workspace::*transform)())
+    void run(unsigned char* data, std::size_t block_count, void (cipher_workspace::*transform)()) const
     {
         for (std::size_t i = 0; i < block_count; ++i) {
             unsigned char* block = data + 8 * i;
@@ -36,7 +43,7 @@ private:
         }
     }
 
-    cipher_workspace ws_;
+    mutable cipher_workspace ws_;
 };
 
 }  // namespace

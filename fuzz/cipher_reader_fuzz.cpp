@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string text;
         if (groups <= reference_left) {
             reference_left -= groups;
-            text = decrypt_line(shared.workspace, shared.services, line);
+            text = decrypt_line(shared.workspace, shared.control, line);
             FUZZ_CHECK(text == fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line));
         } else if (whole) {
             text = fuzzing::decrypt_fast(*shared.cipher, shared.workspace, line);

@@ -1,11 +1,11 @@
 // The cipher a file target runs under, made once: the workspace with its
 // tables for the reference codec, the fast cipher for the reader and the
-// bulk of the groups, and dialog services that only yield.
+// bulk of the groups, and a work control that only counts yields.
 #pragma once
 
 #include "engine/block_cipher.h"
 #include "engine/cipher_workspace.h"
-#include "fuzz/quiet_services.h"
+#include "tests/support/fake_work_control.h"
 
 #include <memory>
 
@@ -22,7 +22,7 @@ struct fuzz_engine {
     }
     cipher_workspace workspace;
     std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
-    quiet_services services;
+    testing::fake_work_control control;
 };
 
 }  // namespace varnelle::fuzzing

@@ -66,4 +66,9 @@ scramble|a
 encrypt|--password|secret12|a
 encrypt|-psecret12|a
 encrypt|--bogus|a
+encrypt|-qoout.enc|/data/notes.txt
+encrypt|-o|-q|a
+-q|encrypt|a
+decrypt|--quiet=1|--|-o|[a,b]
+--|encrypt|a
 ARGS

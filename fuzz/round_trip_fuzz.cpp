@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t groups = (line.size() + 7) / 8;
         if (groups <= reference_left) {
             reference_left -= groups;
-            FUZZ_CHECK(encrypt_line(shared.workspace, shared.services, line) == cipher_line);
+            FUZZ_CHECK(encrypt_line(shared.workspace, shared.control, line) == cipher_line);
         }
         FUZZ_CHECK(cipher_line.size() == (line.size() + 7) / 8 * 8);
         encrypted += cipher_line;
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t groups = (read_back[i].size() + 7) / 8;
         if (groups <= reference_left) {
             reference_left -= groups;
-            FUZZ_CHECK(decrypt_line(shared.workspace, shared.services, read_back[i]) == back);
+            FUZZ_CHECK(decrypt_line(shared.workspace, shared.control, read_back[i]) == back);
         }
         FUZZ_CHECK(back == line.substr(0, line.find_last_not_of(' ') + 1));
     }

@@ -19,16 +19,16 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
 
 }  // namespace
 
-cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher)
+cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& cipher)
     : cipher_line_reader(source, cipher, limits{})
 {
 }
 
-cipher_line_reader::cipher_line_reader(byte_source& source, block_cipher& cipher,
-                                       const limits& limits)
-    : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(limits),
-      lattice_(*this, limits.weights),
-      buffer_(limits.hold_limit + limits.read_size + kept_before_next(limits) + 64),
+cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& cipher,
+                                       const limits& bounds)
+    : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(bounds),
+      lattice_(*this, bounds.weights),
+      buffer_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
 }
@@ -425,11 +425,11 @@ double cipher_line_reader::content_evidence(const std::vector<line_stretch>& str
     for (std::size_t i = first; i < stretches.size(); ++i) {
         const line_stretch& stretch = stretches[i];
         // Context from before the buffer's start is left out.
-        std::uint64_t first = stretch.from;
-        if (first < base_) {
-            first += (base_ - first + group - 1) / group * group;
+        std::uint64_t from = stretch.from;
+        if (from < base_) {
+            from += (base_ - from + group - 1) / group * group;
         }
-        for (std::uint64_t block = first; block + group <= stretch.to; block += group) {
+        for (std::uint64_t block = from; block + group <= stretch.to; block += group) {
             if (seen_blocks_.seen_before(at(block))) {
                 continue;
             }

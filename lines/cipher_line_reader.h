@@ -60,8 +60,8 @@ public:
 
     // `cipher` (under the password of the file) decrypts the readings in
     // question and the lines the text is learnt from.
-    cipher_line_reader(byte_source& source, block_cipher& cipher);
-    cipher_line_reader(byte_source& source, block_cipher& cipher, const limits& limits);
+    cipher_line_reader(byte_source& source, const block_cipher& cipher);
+    cipher_line_reader(byte_source& source, const block_cipher& cipher, const limits& limits);
 
     bool next(line_piece& piece) override;
     bool at_end() override;
@@ -89,7 +89,7 @@ private:
     double content_evidence(const std::vector<line_stretch>& stretches, bool context) override;
 
     byte_source& source_;
-    block_cipher& cipher_;
+    const block_cipher& cipher_;
     text_model model_;
     byte_counts learnt_{};
     std::vector<unsigned char> learning_;  // blocks of decided lines, to be learnt

@@ -6,7 +6,7 @@ namespace {
 
 // Each group of the line through block_text: filled to 8 when encrypting,
 // a yield before its transform, the results joined.
-std::string run_groups(cipher_workspace& workspace, dialog_services& services,
+std::string run_groups(cipher_workspace& workspace, work_control& control,
                        std::string_view line, bool fill, void (cipher_workspace::*transform)())
 {
     std::string result;
@@ -16,7 +16,7 @@ std::string run_groups(cipher_workspace& workspace, dialog_services& services,
         if (fill) {
             workspace.block_text.resize(8, ' ');
         }
-        services.yield_to_events();
+        control.yield_to_events();
         (workspace.*transform)();
         result += workspace.block_text;
     }
@@ -25,20 +25,39 @@ std::string run_groups(cipher_workspace& workspace, dialog_services& services,
 
 }  // namespace
 
-std::string encrypt_line(cipher_workspace& workspace, dialog_services& services,
+std::string encrypt_line(cipher_workspace& workspace, work_control& control,
                          std::string_view line)
 {
-    return run_groups(workspace, services, line, true, &cipher_workspace::encrypt);
+    return run_groups(workspace, control, line, true, &cipher_workspace::encrypt);
 }
 
-std::string decrypt_line(cipher_workspace& workspace, dialog_services& services,
+std::string decrypt_line(cipher_workspace& workspace, work_control& control,
                          std::string_view line)
 {
-    std::string result = run_groups(workspace, services, line, false, &cipher_workspace::decrypt);
+    std::string result = run_groups(workspace, control, line, false, &cipher_workspace::decrypt);
     if (result.size() == line.size()) {
         result.erase(result.find_last_not_of(' ') + 1);
     }
     return result;
+}
+
+std::string read_line(line_reader& reader)
+{
+    std::string line;
+    line_piece piece;
+    while (reader.next(piece)) {
+        line.append(reinterpret_cast<const char*>(piece.data), piece.size);
+        if (piece.ends_line) {
+            break;
+        }
+    }
+    return line;
+}
+
+void write_line(output_file& output, std::string_view line)
+{
+    output.write(line);
+    output.write("\r\n");
 }
 
 }  // namespace varnelle

@@ -18,8 +18,8 @@ std::size_t alignment_of(std::uint64_t line_start) { return line_start % group; 
 
 line_end_lattice::line_end_lattice(stretch_judge& judge) : line_end_lattice(judge, weights{}) {}
 
-line_end_lattice::line_end_lattice(stretch_judge& judge, const weights& weights)
-    : judge_(judge), weights_(weights)
+line_end_lattice::line_end_lattice(stretch_judge& judge, const weights& tuned)
+    : judge_(judge), weights_(tuned)
 {
     nodes_.push_back({0, 0, no_node, false});  // the start of the file
     readings_[0] = {true, 0.0, 0, root_};
@@ -138,9 +138,9 @@ void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
         if (!damaged && confirmed) {
             readings_[k].open = false;  // ends its line here beyond doubt
         }
-        const reading cut{true, r.score + line_end_ - (damaged ? weights_.damage : 0.0), next,
+        const reading ended{true, r.score + line_end_ - (damaged ? weights_.damage : 0.0), next,
                           add_node(pair, next, r.last_cut, damaged), r.close_calls};
-        best = have ? better(best, cut, next) : cut;
+        best = have ? better(best, ended, next) : ended;
         have = true;
     }
     if (last) {
@@ -422,7 +422,7 @@ void line_end_lattice::commit_agreed()
     }
     std::uint64_t line_start = nodes_[root_].next_start;
     for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-        emit(nodes_[*it], line_start);
+        hand_out(nodes_[*it], line_start);
         line_start = nodes_[*it].next_start;
     }
     root_ = agreed;
@@ -433,12 +433,12 @@ void line_end_lattice::commit_agreed()
     }
 }
 
-void line_end_lattice::emit(const node& cut, std::uint64_t line_start)
+void line_end_lattice::hand_out(const node& line_end, std::uint64_t line_start)
 {
-    decided_.push_back({cut.at, static_cast<std::uint8_t>(cut.next_start - cut.at)});
-    if (!cut.damaged) {
+    decided_.push_back({line_end.at, static_cast<std::uint8_t>(line_end.next_start - line_end.at)});
+    if (!line_end.damaged) {
         ++lines_;
-        blocks_ += (cut.at - line_start) / group;
+        blocks_ += (line_end.at - line_start) / group;
     }
     if (lines_ < recount_every || lines_ - lines_at_recount_ >= recount_every) {
         recount();

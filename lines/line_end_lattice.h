@@ -161,7 +161,7 @@ private:
     reading better(const reading& a, const reading& b, std::uint64_t upto);
     void drop_far_behind(std::uint64_t upto);
     void commit_agreed();
-    void emit(const node& cut, std::uint64_t line_start);
+    void hand_out(const node& line_end, std::uint64_t line_start);
     void compact_nodes();
     std::size_t best_open() const;
     void recount();

@@ -103,9 +103,9 @@ void block_batch::close_line()
     }
 }
 
-line_encryptor::line_encryptor(block_cipher& cipher, dialog_services& services,
+line_encryptor::line_encryptor(const block_cipher& cipher, work_control& control,
                                output_file& output, std::size_t batch)
-    : block_batch(batch), cipher_(cipher), services_(services), output_(output)
+    : block_batch(batch), cipher_(cipher), control_(control), output_(output)
 {
 }
 
@@ -139,7 +139,7 @@ void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 
 void line_encryptor::flush()
 {
-    services_.yield_to_events(blocks_);  // one yield per group
+    control_.yield_to_events(blocks_);  // one yield per group
     if (blocks_ > 0) {
         cipher_.encrypt_blocks(batch_.data(), blocks_);
     }
@@ -153,10 +153,9 @@ void line_encryptor::flush()
     line_ends_.clear();
 }
 
-line_decryptor::line_decryptor(block_cipher& cipher, cipher_workspace& workspace,
-                               dialog_services& services, output_file& output, std::size_t batch)
-    : block_batch(batch), cipher_(cipher), workspace_(workspace), services_(services),
-      output_(output)
+line_decryptor::line_decryptor(const block_cipher& cipher, work_control& control,
+                               output_file& output, std::size_t batch)
+    : block_batch(batch), cipher_(cipher), control_(control), output_(output)
 {
 }
 
@@ -209,16 +208,16 @@ void line_decryptor::end_line()
         close_line();
         return;
     }
-    // A damaged line: its short last group goes through the workspace as it
-    // is, and the line is written untrimmed.
+    // A damaged line: its short last group is decrypted as it is, and the
+    // line is written untrimmed.
     flush();
-    workspace_.block_text.assign(reinterpret_cast<const char*>(partial_.data()), partial_size_);
+    const std::string_view short_group(reinterpret_cast<const char*>(partial_.data()), partial_size_);
     partial_size_ = 0;
-    services_.yield_to_events();
-    workspace_.decrypt();
+    control_.yield_to_events();
+    const std::string text = cipher_.decrypt_short_block(short_group);
     write_blanks(held_blanks_);
     held_blanks_ = 0;
-    output_.write(workspace_.block_text);
+    output_.write(text);
     output_.write(line_end, sizeof line_end);
     line_has_groups_ = false;
     ++evidence_.damaged;
@@ -240,7 +239,7 @@ void line_decryptor::add_last(const unsigned char* data, std::size_t size)
 
 void line_decryptor::flush()
 {
-    services_.yield_to_events(blocks_);  // one yield per group
+    control_.yield_to_events(blocks_);  // one yield per group
     if (blocks_ > 0) {
         cipher_.decrypt_blocks(batch_.data(), blocks_);
     }
@@ -253,7 +252,7 @@ void line_decryptor::flush()
         from = end;
         if (line_has_groups_ || held_blanks_ > 0) {
             // The end of a line begun in an earlier batch.
-            emit(bytes, size);
+            write_text(bytes, size);
             end_whole_line();
             continue;
         }
@@ -264,12 +263,12 @@ void line_decryptor::flush()
         }
         write_line(output_, bytes, kept);
     }
-    emit(batch_.data() + from * group, (blocks_ - from) * group);
+    write_text(batch_.data() + from * group, (blocks_ - from) * group);
     blocks_ = 0;
     line_ends_.clear();
 }
 
-void line_decryptor::emit(const unsigned char* bytes, std::size_t size)
+void line_decryptor::write_text(const unsigned char* bytes, std::size_t size)
 {
     if (size == 0) {
         return;

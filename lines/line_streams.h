@@ -7,12 +7,11 @@
 #pragma once
 
 #include "engine/block_cipher.h"
-#include "engine/cipher_workspace.h"
-#include "commands/dialog_services.h"
 #include "lines/line_reader.h"
 #include "file_io/output_file.h"
 #include "lines/repeated_blocks.h"
 #include "lines/text_evidence.h"
+#include "lines/work_control.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +44,7 @@ protected:
 
 class line_encryptor final : public block_batch {
 public:
-    line_encryptor(block_cipher& cipher, dialog_services& services, output_file& output,
+    line_encryptor(const block_cipher& cipher, work_control& control, output_file& output,
                    std::size_t batch = batch_blocks);
 
     void end_line();  // fills the last group with blanks
@@ -56,17 +55,15 @@ public:
 private:
     void flush() override;
 
-    block_cipher& cipher_;
-    dialog_services& services_;
+    const block_cipher& cipher_;
+    work_control& control_;
     output_file& output_;
 };
 
 class line_decryptor final : public block_batch {
 public:
-    // `workspace` (holding the same password as `cipher`) decrypts the short
-    // last group of a damaged line, which the block cipher does not take.
-    line_decryptor(block_cipher& cipher, cipher_workspace& workspace, dialog_services& services,
-                   output_file& output, std::size_t batch = batch_blocks);
+    line_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
+                   std::size_t batch = batch_blocks);
 
     void end_line();  // trims the trailing blanks of a whole line
     // add() and end_line() in one; a whole line that comes whole goes
@@ -80,15 +77,14 @@ public:
 private:
     void flush() override;
     // Writes the decrypted bytes of one line, holding back its trailing blanks.
-    void emit(const unsigned char* bytes, std::size_t size);
+    void write_text(const unsigned char* bytes, std::size_t size);
     void write_blanks(std::uint64_t count);
     void end_whole_line();
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks);
     void sample_bytes(const unsigned char* bytes, std::size_t size);
 
-    block_cipher& cipher_;
-    cipher_workspace& workspace_;
-    dialog_services& services_;
+    const block_cipher& cipher_;
+    work_control& control_;
     output_file& output_;
     // Trailing blanks of the line being written, held back as a count until
     // a later byte shows they are inside the line.

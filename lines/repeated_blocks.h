@@ -3,7 +3,7 @@
 // a run of one group read out of step, or a file of equal lines under a
 // wrong password, repeats one noise block, which counted each time would
 // pass for a text of eight letters. Remembers the latest block in each of
-// `slots` places, so it finds every repeat within a stretch and most beyond.
+// `slot_count` places, so it finds every repeat within a stretch and most beyond.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,9 @@ namespace varnelle {
 
 class repeated_blocks {
 public:
-    static constexpr std::size_t slots = 4096;
+    static constexpr std::size_t slot_count = 4096;
 
-    repeated_blocks() : seen_(slots, 0) {}
+    repeated_blocks() : seen_(slot_count, 0) {}
 
     void forget()
     {
@@ -37,7 +37,7 @@ public:
         if (slot == remembered) {
             return true;
         }
-        if (slot == 0 && used_.size() < slots) {
+        if (slot == 0 && used_.size() < slot_count) {
             used_.push_back(at);
         }
         slot = remembered;

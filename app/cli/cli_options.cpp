@@ -1,242 +1,351 @@
 #include "app/cli/cli_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
-#include <cctype>
-#include <sstream>
+#include <string_view>
 
 namespace varnelle {
 
 namespace {
 
-constexpr const char* program_name = "varnelle-cli";
+constexpr std::string_view program_name = "varnelle-cli";
 
-const char* const command_footer =
-    "\nEach FILE is written to a companion file beside it: notes.txt is encrypted\n"
+constexpr std::string_view program_help =
+    "Encrypts and decrypts text files line by line under an 8-character password.\n"
+    "Usage: varnelle-cli [OPTIONS] SUBCOMMAND\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   Print this help message and exit\n"
+    "  --version                   Display program version information and exit\n"
+    "\n"
+    "Subcommands:\n"
+    "  encrypt                     encrypt each FILE\n"
+    "  decrypt                     decrypt each FILE\n"
+    "\n"
+    "Run 'varnelle-cli encrypt --help' for the options of a subcommand.\n";
+
+// What follows the command's first line in its help; both commands take the
+// same options.
+constexpr std::string_view command_help_body =
+    "Options:\n"
+    "  -h,--help                   Print this help message and exit\n"
+    "  -o,--output PATH            the output path (only with one FILE; '-': standard output)\n"
+    "  --password-file PATH        read the password from the first line of PATH ('-': standard input)\n"
+    "  -q,--quiet                  no closing messages\n"
+    "  -r,--recursive              walk each FILE that is a folder (links to folders are not followed)\n"
+    "  --                          end the options: a FILE that begins with '-' goes after it\n"
+    "\n"
+    "Each FILE is written to a companion file beside it: notes.txt is encrypted\n"
     "to notes.enc, and notes.enc is decrypted to notes.dec. An existing file of\n"
     "that name is replaced. The password (8 characters) is asked for on the\n"
     "terminal, twice when encrypting, unless --password-file gives it.\n"
-    "\nWith -r, a FILE that is a folder is walked: encrypt takes every file in it\n"
+    "\n"
+    "With -r, a FILE that is a folder is walked: encrypt takes every file in it\n"
     "and below it that does not end in .enc, decrypt every file that does.\n"
-    "\nExit status: 0 when every FILE succeeded, 1 when any failed (the others\n"
-    "are still done), 2 for a usage error.";
+    "\n"
+    "Exit status: 0 when every FILE succeeded, 1 when any failed (the others\n"
+    "are still done), 2 for a usage error.\n";
 
-parse_result usage_error(std::string message)
+std::string command_help(std::string_view command)
 {
-    // CLI11 starts its messages with a capital; names like FILE stay.
-    if (message.size() > 1 && !std::isupper(static_cast<unsigned char>(message[1]))) {
-        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-    }
+    std::string text;
+    text.append(command).append(" each FILE\nUsage: varnelle-cli ").append(command);
+    text.append(" [OPTIONS] [--] FILE...\n\n"
+                "Positionals:\n"
+                "  FILE ... REQUIRED           the files, done one after another "
+                "('-': standard input, with -o)\n\n");
+    text.append(command_help_body);
+    return text;
+}
+
+parse_result usage_error(const std::string& message)
+{
     parse_result result;
     result.exit_status = exit_usage;
-    result.err = std::string(program_name) + ": " + message + "\nrun '" + program_name +
-                 " --help' for usage\n";
+    result.err.append(program_name).append(": ").append(message);
+    result.err.append("\nrun '").append(program_name).append(" --help' for usage\n");
     return result;
 }
 
-// Where the short flags (-q, -h, -r) at the start of `arg` end: 1 for "-x...",
-// 0 when `arg` does not begin with a dash.
-std::size_t short_flags_end(const std::string& arg)
+parse_result shown(std::string text)
 {
-    if (!arg.starts_with("-")) {
-        return 0;
-    }
-    return std::min(arg.find_first_not_of("qhr", 1), arg.size());
+    parse_result result;
+    result.out = std::move(text);
+    return result;
 }
 
 // A password typed as an argument would show in the process list and the
 // shell's history, and in the error message if we quoted it back; say why
-// there is no such option without repeating the argument.
+// there is no such option without repeating the argument. It is "-p", also
+// run together after the flags -q, -h and -r ("-qp..."), or a long option
+// beginning "--password" other than --password-file.
 bool looks_like_password_argument(const std::string& arg)
 {
     if (arg.starts_with("--password")) {
         return arg != "--password-file" && !arg.starts_with("--password-file=");
     }
-    // Also after flags run together with it: "-qp...".
-    const std::size_t end = short_flags_end(arg);
-    return end > 0 && !arg.starts_with("--") && end < arg.size() && arg[end] == 'p';
+    if (!arg.starts_with("-") || arg.starts_with("--")) {
+        return false;
+    }
+    const std::size_t after_flags = arg.find_first_not_of("qhr", 1);
+    return after_flags != std::string::npos && arg[after_flags] == 'p';
 }
 
-// Short options are flags, run together or not, that end the argument or go
-// on into -o and its value. CLI11 reads anything else as arguments of its
-// own making ("-q--x" as the FILE "---x", "-q0" as the FILE "-0") or drops
-// it ("-notes.txt"): a name that begins with a dash belongs after "--".
-bool not_a_short_option(const std::string& arg)
+enum class option { help, version, quiet, recursive, output, password_file };
+
+struct long_option {
+    std::string_view name;  // without the dashes
+    option which;
+    bool takes_path;
+};
+
+constexpr long_option long_options[] = {
+    {"help", option::help, false},          {"version", option::version, false},
+    {"quiet", option::quiet, false},        {"recursive", option::recursive, false},
+    {"output", option::output, true},       {"password-file", option::password_file, true},
+};
+
+// How an option is named in messages.
+std::string_view spelling(option which)
 {
-    const std::size_t end = short_flags_end(arg);
-    return end > 0 && !arg.starts_with("--") && end < arg.size() && arg[end] != 'o';
+    switch (which) {
+    case option::help: return "-h/--help";
+    case option::version: return "--version";
+    case option::quiet: return "-q/--quiet";
+    case option::recursive: return "-r/--recursive";
+    case option::output: return "-o/--output";
+    case option::password_file: return "--password-file";
+    }
+    return "";
 }
 
-void add_file_command(CLI::App& app, const char* name, const char* description, cli_request& request)
+std::string not_an_option(const std::string& arg)
 {
-    CLI::App* command = app.add_subcommand(name, description);
-    command->footer(command_footer);
-    command->add_option("FILE", request.files,
-                        "the files, done one after another ('-': standard input, with -o)")
-        ->required()
-        ->type_name("");
-    command->add_option("-o,--output", request.output,
-                        "the output path (only with one FILE; '-': standard output)")
-        ->option_text("PATH");
-    command->add_option("--password-file", request.password_file,
-                        "read the password from the first line of PATH ('-': standard input)")
-        ->option_text("PATH");
-    command->add_flag("-q,--quiet", request.quiet, "no closing messages");
-    command->add_flag("-r,--recursive", request.recursive,
-                      "walk each FILE that is a folder (links to folders are not followed)");
-    command->callback([&request, name] {
-        request.mode = std::string(name) == "encrypt" ? cli_mode::encrypt : cli_mode::decrypt;
-    });
+    return "'" + arg + "' is not an option; a FILE that begins with '-' goes after '--'";
 }
 
-// CLI11 reads an argument in brackets as a list: "[a,b]" as the two files a
-// and b, "[draft]" as the file draft. Such arguments go through it as
-// stand-ins, built on a marker no argument holds, and are put back after.
-class bracket_stand_ins {
+// One pass over the arguments. The first usage error is kept and the rest
+// still read, so that --help or --version anywhere before "--" is answered.
+class command_line_reader {
 public:
-    explicit bracket_stand_ins(const std::vector<std::string>& args)
+    explicit command_line_reader(const std::vector<std::string>& args) : args_(args)
     {
-        const auto holds_marker = [this](const std::string& arg) {
-            return arg.find(marker_) != std::string::npos;
-        };
-        while (std::any_of(args.begin(), args.end(), holds_marker)) {
-            marker_ += '\x1d';
-        }
-        for (const std::string& arg : args) {
-            const bool bracketed = arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
-            if (bracketed) {
-                originals_.push_back(arg);
-                guarded_.push_back(marker_ + std::to_string(originals_.size() - 1) + marker_);
+        bool options_ended = false;
+        for (next_ = 0; next_ < args_.size(); ++next_) {
+            const std::string& arg = args_[next_];
+            if (options_ended || arg == "-" || !arg.starts_with("-")) {
+                take_operand(arg);
+            } else if (arg == "--") {
+                options_ended = true;
+                if (!command_seen_) {
+                    fail("a subcommand is required before '--'; the commands are encrypt and decrypt");
+                }
+            } else if (arg.starts_with("--")) {
+                read_long_option(arg);
             } else {
-                guarded_.push_back(arg);
+                read_short_options(arg);
             }
         }
     }
 
-    const std::vector<std::string>& guarded() const { return guarded_; }
-
-    // `text` with every stand-in in it replaced by its argument.
-    std::string restore(std::string text) const
+    parse_result result()
     {
-        for (std::size_t at = text.find(marker_); at != std::string::npos; at = text.find(marker_, at)) {
-            const std::size_t digits = at + marker_.size();
-            const std::size_t close = text.find(marker_, digits);
-            if (close == std::string::npos) {
-                break;
-            }
-            const std::string& original = originals_.at(std::stoul(text.substr(digits, close - digits)));
-            text.replace(at, close + marker_.size() - at, original);
-            at += original.size();
+        if (shown_ == option::help) {
+            return shown(mode_ ? command_help(*mode_ == cli_mode::encrypt ? "encrypt" : "decrypt")
+                               : std::string(program_help));
         }
-        return text;
+        if (shown_ == option::version) {
+            return shown(std::string(program_name) + " " + VARNELLE_VERSION + "\n");
+        }
+        if (error_) {
+            return usage_error(*error_);
+        }
+        if (!mode_) {
+            return usage_error("a subcommand is required; the commands are encrypt and decrypt");
+        }
+        request_.mode = *mode_;
+        if (const std::optional<std::string> wrong = request_problem()) {
+            return usage_error(*wrong);
+        }
+        parse_result result;
+        result.request = std::move(request_);
+        return result;
     }
 
 private:
-    std::string marker_ = "\x1d";
-    std::vector<std::string> originals_;
-    std::vector<std::string> guarded_;
+    void fail(std::string message)
+    {
+        if (!error_) {
+            error_ = std::move(message);
+        }
+    }
+
+    void take_operand(const std::string& arg)
+    {
+        if (command_seen_) {
+            request_.files.push_back(arg);
+            return;
+        }
+        command_seen_ = true;
+        if (arg == "encrypt") {
+            mode_ = cli_mode::encrypt;
+        } else if (arg == "decrypt") {
+            mode_ = cli_mode::decrypt;
+        } else {
+            fail("'" + arg + "' is not a command; the commands are encrypt and decrypt");
+        }
+    }
+
+    // "--name" or "--name=value".
+    void read_long_option(const std::string& arg)
+    {
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(2, equals - 2);  // npos - 2: to the end
+        const auto known = std::find_if(std::begin(long_options), std::end(long_options),
+                                        [name](const long_option& o) { return o.name == name; });
+        if (known == std::end(long_options)) {
+            fail(not_an_option(arg));
+        } else if (!known->takes_path && equals != std::string::npos) {
+            fail(std::string(spelling(known->which)) + " takes no value, but was given '" + arg + "'");
+        } else if (known->takes_path && equals != std::string::npos) {
+            apply(known->which, arg.substr(equals + 1));
+        } else if (known->takes_path) {
+            apply(known->which, separate_path(known->which));
+        } else {
+            apply(known->which, {});
+        }
+    }
+
+    // Flags run together ("-qr"), the last of them maybe -o with its path
+    // joined on ("-qoPATH") or in the next argument.
+    void read_short_options(const std::string& arg)
+    {
+        for (std::size_t at = 1; at < arg.size(); ++at) {
+            switch (arg[at]) {
+            case 'q': apply(option::quiet, {}); break;
+            case 'r': apply(option::recursive, {}); break;
+            case 'h': apply(option::help, {}); break;
+            case 'o':
+                apply(option::output, at + 1 < arg.size() ? arg.substr(at + 1) : separate_path(option::output));
+                return;
+            default: fail(not_an_option(arg)); return;
+            }
+        }
+    }
+
+    // The path of an option given as the next argument. "--" still ends the
+    // options, and another option there means the path was left out; a path
+    // that begins with '-' is written "./-x" (or joined on: --output=-x).
+    std::string separate_path(option which)
+    {
+        const bool present = next_ + 1 < args_.size() && args_[next_ + 1] != "--";
+        if (!present) {
+            fail(std::string(spelling(which)) + " needs a PATH");
+            return {};
+        }
+        const std::string& path = args_[next_ + 1];
+        if (path != "-" && path.starts_with("-")) {
+            fail(std::string(spelling(which)) + " needs a PATH, and '" + path +
+                 "' is not one (a PATH that begins with '-' is written ./" + path + ")");
+            return {};
+        }
+        ++next_;
+        return path;
+    }
+
+    void apply(option which, std::string path)
+    {
+        if (which == option::help || which == option::version) {
+            shown_ = shown_.value_or(which);
+            return;
+        }
+        if (!command_seen_) {
+            fail(std::string(spelling(which)) + " goes after the command: varnelle-cli encrypt|decrypt [OPTIONS] FILE...");
+        }
+        switch (which) {
+        case option::quiet: request_.quiet = true; break;
+        case option::recursive: request_.recursive = true; break;
+        case option::output:
+            if (output_given_) {
+                fail("-o/--output is given twice; give it once");
+            }
+            output_given_ = true;
+            request_.output = std::move(path);
+            break;
+        case option::password_file:
+            if (request_.password_file) {
+                fail("--password-file is given twice; give it once");
+            }
+            request_.password_file = std::move(path);
+            break;
+        default: break;
+        }
+    }
+
+    // What is wrong with a request whose arguments were all read well.
+    std::optional<std::string> request_problem() const
+    {
+        const std::vector<std::string>& files = request_.files;
+        if (files.empty()) {
+            return "FILE is required; name the files to " +
+                   std::string(request_.mode == cli_mode::encrypt ? "encrypt" : "decrypt");
+        }
+        if (std::find(files.begin(), files.end(), "") != files.end()) {
+            return "a FILE is the empty text; name a file";
+        }
+        if (std::find(files.begin(), files.end(), "-") != files.end()) {
+            if (files.size() != 1) {
+                return "FILE '-' reads standard input, which is one FILE; it cannot go with "
+                       "others (for a file named '-', write ./-)";
+            }
+            if (request_.output.empty()) {
+                return "FILE '-' reads standard input, which has no name to derive the "
+                       "output's from; name the output with -o PATH ('-o -': standard output)";
+            }
+            if (request_.password_file == "-") {
+                return "FILE '-' and --password-file '-' cannot both read standard input; "
+                       "give the password with --password-file PATH, or type it when asked";
+            }
+        }
+        if (!request_.output.empty() && files.size() != 1) {
+            return "-o/--output names the output of one FILE, but " + std::to_string(files.size()) +
+                   " were given";
+        }
+        if (!request_.output.empty() && request_.recursive) {
+            return "-o/--output names the output of one file; with -r/--recursive "
+                   "each file goes to its companion beside it";
+        }
+        if (output_given_ && request_.output.empty()) {
+            return "-o/--output is the empty text; name the output file";
+        }
+        if (request_.password_file && request_.password_file->empty()) {
+            return "--password-file is the empty text; name the file, or '-' for standard input";
+        }
+        return std::nullopt;
+    }
+
+    const std::vector<std::string>& args_;
+    std::size_t next_ = 0;
+    bool command_seen_ = false;
+    std::optional<cli_mode> mode_;
+    std::optional<option> shown_;  // help or version, whichever came first
+    std::optional<std::string> error_;
+    bool output_given_ = false;
+    cli_request request_;
 };
 
 }  // namespace
 
 parse_result parse_command_line(const std::vector<std::string>& args)
 {
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            break;
-        }
-        if (looks_like_password_argument(arg)) {
-            return usage_error(
-                "the password is never taken as an argument (others could read it in the process "
-                "list or the shell history); give it with --password-file PATH, or type it when asked");
-        }
+    // Before anything else, even --help: the refusal is the same whatever
+    // else the line holds.
+    const auto end_of_options = std::find(args.begin(), args.end(), "--");
+    if (std::any_of(args.begin(), end_of_options, looks_like_password_argument)) {
+        return usage_error(
+            "the password is never taken as an argument (others could read it in the process "
+            "list or the shell history); give it with --password-file PATH, or type it when asked");
     }
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            break;
-        }
-        if (not_a_short_option(arg)) {
-            return usage_error("'" + arg + "' is not an option; a FILE that begins with '-' goes after '--'");
-        }
-    }
-
-    if (!args.empty() && !args[0].starts_with("-") && args[0] != "encrypt" && args[0] != "decrypt") {
-        return usage_error("'" + args[0] + "' is not a command; the commands are encrypt and decrypt");
-    }
-
-    cli_request request;
-    CLI::App app("Encrypts and decrypts text files line by line under an 8-character password.",
-                 program_name);
-    app.set_version_flag("--version", std::string(program_name) + " " + VARNELLE_VERSION);
-    app.require_subcommand(1, 1);
-    add_file_command(app, "encrypt", "encrypt each FILE", request);
-    add_file_command(app, "decrypt", "decrypt each FILE", request);
-
-    // CLI11 takes the arguments last first.
-    const bracket_stand_ins stand_ins(args);
-    std::vector<std::string> reversed(stand_ins.guarded().rbegin(), stand_ins.guarded().rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() != 0) {
-            return usage_error(stand_ins.restore(e.what()));
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        app.exit(e, out, err);
-        parse_result result;
-        result.out = out.str() + err.str();
-        if (!result.out.ends_with('\n')) {
-            result.out += '\n';
-        }
-        return result;
-    }
-
-    for (std::string& file : request.files) {
-        file = stand_ins.restore(std::move(file));
-    }
-    request.output = stand_ins.restore(std::move(request.output));
-    if (request.password_file) {
-        *request.password_file = stand_ins.restore(std::move(*request.password_file));
-    }
-
-    if (std::any_of(request.files.begin(), request.files.end(),
-                    [](const std::string& file) { return file.empty(); })) {
-        return usage_error("a FILE is the empty text; name a file");
-    }
-    if (std::find(request.files.begin(), request.files.end(), "-") != request.files.end()) {
-        if (request.files.size() != 1) {
-            return usage_error("FILE '-' reads standard input, which is one FILE; it cannot go with "
-                               "others (for a file named '-', write ./-)");
-        }
-        if (request.output.empty()) {
-            return usage_error("FILE '-' reads standard input, which has no name to derive the "
-                               "output's from; name the output with -o PATH ('-o -': standard output)");
-        }
-        if (request.password_file == "-") {
-            return usage_error("FILE '-' and --password-file '-' cannot both read standard input; "
-                               "give the password with --password-file PATH, or type it when asked");
-        }
-    }
-    if (!request.output.empty() && request.files.size() != 1) {
-        return usage_error("-o/--output names the output of one FILE, but " +
-                           std::to_string(request.files.size()) + " were given");
-    }
-    if (!request.output.empty() && request.recursive) {
-        return usage_error("-o/--output names the output of one file; with -r/--recursive "
-                           "each file goes to its companion beside it");
-    }
-    if (app.get_subcommands().front()->count("--output") != 0 && request.output.empty()) {
-        return usage_error("-o/--output is the empty text; name the output file");
-    }
-    if (request.password_file && request.password_file->empty()) {
-        return usage_error("--password-file is the empty text; name the file, or '-' for standard input");
-    }
-
-    parse_result result;
-    result.request = std::move(request);
-    return result;
+    return command_line_reader(args).result();
 }
 
 }  // namespace varnelle

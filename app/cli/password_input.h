@@ -5,7 +5,7 @@
 // whichever way the program leaves; messages never hold the password.
 #pragma once
 
-#include "app/cli/secret_text.h"
+#include "engine/secret_text.h"
 
 #include <cstddef>
 #include <stdexcept>

@@ -1,14 +1,17 @@
 #include "app/cli/run_cli.h"
 
+#include "app/cli/cli_messages.h"
 #include "app/cli/cli_options.h"
-#include "app/cli/cli_services.h"
+#include "app/cli/cli_work_control.h"
 #include "app/cli/error_terminal.h"
 #include "app/cli/folder_walk.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
 #include "app/cli/standard_input.h"
-#include "engine/cipher_workspace.h"
-#include "commands/file_commands.h"
+#include "commands/shown_text.h"
+#include "commands/output_path.h"
+#include "commands/transform_file.h"
+#include "engine/secret_text.h"
 #include "file_io/standard_files.h"
 
 #include <exception>
@@ -28,8 +31,8 @@ constexpr const char* standard_output_name = "standard output";
 constexpr const char* password_prompt = "Enter 8 character Password: ";
 constexpr const char* confirm_prompt = "Confirm Password: ";
 
-// Puts the password into `password` (the workspace's) from the file or the
-// terminal, or throws password_unavailable / password_interrupted.
+// Puts the password into `password` from the file or the terminal, or
+// throws password_unavailable / password_interrupted.
 void obtain_password(const cli_request& request, std::string& password)
 {
     secret_text line;
@@ -54,32 +57,19 @@ void obtain_password(const cli_request& request, std::string& password)
     password = bytes.text;
 }
 
-// Wipes the password and every sub-key however run_cli is left.
-struct workspace_wiper {
-    cipher_workspace& workspace;
-    ~workspace_wiper() { workspace.wipe(); }
-};
-
 // The output is written beside its name and renamed over it, which would
 // put a plain file in place of a device, a pipe or a folder (-o /dev/null,
 // run as root, would replace the system's /dev/null). Only files are taken.
-bool output_is_replaceable(const std::string& output, cli_services& services)
+bool output_is_replaceable(const std::string& output, cli_messages& messages)
 {
     std::error_code error;
     const auto status = std::filesystem::status(output, error);
     if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
         return true;
     }
-    services.show_failure("'" + output +
+    messages.show_failure("'" + output +
                           "' is not a regular file; -o names a file, which is replaced whole");
     return false;
-}
-
-command_result run_one(cli_mode mode, cipher_workspace& workspace, cli_services& services,
-                       const command_options& options)
-{
-    return mode == cli_mode::encrypt ? encrypt_a_file(workspace, services, options)
-                                     : decrypt_a_file(workspace, services, options);
 }
 
 // What a run did, for the summary that ends a run with -r.
@@ -97,7 +87,7 @@ struct run_counts {
 
 // The files the run does: the FILEs, with -r each folder walked. A folder
 // that cannot be read fails here, before the password is asked for.
-std::vector<std::string> files_to_do(const cli_request& request, cli_services& services,
+std::vector<std::string> files_to_do(const cli_request& request, cli_messages& messages,
                                      run_counts& counts)
 {
     if (request.files == std::vector<std::string>{"-"}) {
@@ -108,7 +98,7 @@ std::vector<std::string> files_to_do(const cli_request& request, cli_services& s
     }
     walked_files walked = walk_folders(request.files, request.mode == cli_mode::encrypt);
     for (const std::string& failure : walked.failures) {
-        services.show_failure(failure);
+        messages.show_failure(failure);
     }
     counts.failed += walked.failures.size();
     counts.skipped += walked.skipped;
@@ -130,8 +120,6 @@ int run_cli(const std::vector<std::string>& args)
     const bool from_stream = request.files == std::vector<std::string>{"-"};
     const bool to_stream = request.output == "-";
 
-    cipher_workspace workspace;
-    const workspace_wiper wiper{workspace};
     // Progress only where someone watches it, and only when asked to talk;
     // not over a result coming out on the same terminal.
     std::optional<progress_line> progress;
@@ -140,14 +128,15 @@ int run_cli(const std::vector<std::string>& args)
         progress.emplace(std::cerr, *columns);
     }
     // Standard output carries the result itself, and nothing else.
-    cli_services services(to_stream ? std::cerr : std::cout, std::cerr, request.quiet,
+    cli_messages messages(to_stream ? std::cerr : std::cout, std::cerr, request.quiet,
                           progress ? &*progress : nullptr);
+    cli_work_control control(progress ? &*progress : nullptr);
 
     run_counts counts;
-    const std::vector<std::string> files = files_to_do(request, services, counts);
+    const std::vector<std::string> files = files_to_do(request, messages, counts);
     const auto finish = [&] {
         if (request.recursive) {
-            services.show_message(counts.summary());
+            messages.show_message(counts.summary());
         }
         return counts.failed > 0 ? exit_failure : exit_success;
     };
@@ -157,12 +146,13 @@ int run_cli(const std::vector<std::string>& args)
 
     // Waiting for a password, an interrupt ends the wait at once.
     watch_interrupts(blocking_reads::interrupted);
+    secret_text password;
     try {
-        obtain_password(request, workspace.password);
+        obtain_password(request, password.text);
     } catch (const password_interrupted&) {
         return exit_failure;
     } catch (const password_unavailable& e) {
-        services.show_failure(e.what());
+        messages.show_failure(e.what());
         return exit_failure;
     }
 
@@ -171,10 +161,11 @@ int run_cli(const std::vector<std::string>& args)
     if (to_stream) {
         ignore_broken_pipes();
     }
-    workspace.load_tables();
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password.text);
+    const transform_direction direction =
+        request.mode == cli_mode::encrypt ? transform_direction::encrypt : transform_direction::decrypt;
     run_outputs stored;
-    command_options options;
-    options.output_path = to_stream ? standard_output_name : request.output;
+    transform_options options;
     options.earlier_outputs = &stored;
     std::unique_ptr<standard_input_source> standard_input;
     if (to_stream) {
@@ -188,33 +179,52 @@ int run_cli(const std::vector<std::string>& args)
         if (interrupt_signal() != 0) {
             return exit_failure;
         }
-        if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, services)) {
+        if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, messages)) {
             ++counts.failed;
             continue;
         }
-        services.choose_next(file, i + 1, files.size());
+        const std::string output = to_stream               ? std::string(standard_output_name)
+                                   : !request.output.empty() ? request.output
+                                   : derive_output_path(file, direction == transform_direction::encrypt
+                                                                  ? "enc"
+                                                                  : "dec");
+        if (progress) {
+            progress->start_file(shown_text(file), i + 1, files.size());
+        }
         try {
             if (from_stream) {
                 standard_input = std::make_unique<standard_input_source>();
                 options.input = standard_input.get();
             }
-            const command_result result = run_one(request.mode, workspace, services, options);
-            if (result.status == command_result::outcome::completed) {
-                stored.add(result.input_path, result.output_path);
-                ++counts.done;
-            } else {
-                if (result.status == command_result::outcome::cancelled) {
-                    services.show_failure("'" + file + "' was not done");
-                }
+            const transform_result result = transform_file(direction, file, output, *cipher, control, options);
+            switch (result.status) {
+            case transform_result::outcome::cancelled:
+                return exit_failure;
+            case transform_result::outcome::failed:
+                messages.show_failure(result.failure);
                 ++counts.failed;
+                break;
+            case transform_result::outcome::completed: {
+                stored.add(file, output);
+                ++counts.done;
+                const std::string message = closing_message(direction, file, output);
+                if (const std::string warning = closing_warning(direction, result.evidence);
+                    !warning.empty()) {
+                    messages.show_warning(message, warning);
+                } else {
+                    messages.show_message(message);
+                }
+                break;
+            }
             }
         } catch (const command_interrupted&) {
+            // A wait on standard input was interrupted.
             return exit_failure;
         } catch (const output_reader_gone&) {
             // Whoever read the result stopped reading (| head): nothing to say.
             return exit_failure;
         } catch (const std::exception& e) {
-            services.show_failure("'" + file + "': " + e.what());
+            messages.show_failure("'" + file + "': " + e.what());
             ++counts.failed;
         }
     }

@@ -1,7 +1,7 @@
 #include "app/cli/standard_input.h"
 
 #include "app/cli/interrupt.h"
-#include "commands/dialog_services.h"
+#include "lines/work_control.h"
 #include "file_io/standard_files.h"
 
 namespace varnelle {

@@ -102,8 +102,8 @@ TEST_P(cli_interrupt, mid_file_leaves_no_partial_output_and_no_temporary_file)
 INSTANTIATE_TEST_SUITE_P(signals, cli_interrupt,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
                                            SIGALRM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("SIG") + ::sigabbrev_np(info.param);
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                             return std::string("SIG") + ::sigabbrev_np(param_info.param);
                          });
 
 // Interrupted while it waits for the password, the tool ends at once and

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"one_long_line", std::string(5000, 'x'), "not exactly 8 characters"},
                       // l with stroke: no Windows-1252 byte
                       refused_case{"not_single_byte", "abcdefg\xC5\x82\n", "no single-byte code"}),
-    [](const ::testing::TestParamInfo<refused_case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<refused_case>& param_info) { return param_info.param.name; });
 
 TEST(cli_password_source, a_password_file_that_cannot_be_read_is_named)
 {

@@ -1,10 +1,12 @@
-// The command line itself: help, version, and usage errors (status 2, a
-// message on standard error naming the problem, nothing read or written).
+// The command line itself: help, version, usage errors (status 2, a
+// message on standard error naming the problem, nothing read or written),
+// and the spellings of names and options it takes.
 #include "tests/cli/scratch_folder.h"
 #include "tests/cli/tool_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"empty_password_file", {"encrypt", "--password-file", "", "@"},
                    "--password-file is the empty text"},
         usage_case{"two_password_files", {"decrypt", "--password-file", "@p", "--password-file", "@p", "@"},
-                   "--password-file"}),
-    [](const ::testing::TestParamInfo<usage_case>& info) { return info.param.name; });
+                   "--password-file"},
+        usage_case{"name_beginning_with_a_dash", {"encrypt", "--password-file", "@p", "-notes.txt"},
+                   "a FILE that begins with '-' goes after '--'"},
+        usage_case{"output_path_left_out", {"encrypt", "--password-file", "@p", "@", "-o"},
+                   "-o/--output needs a PATH"},
+        // "-o -q FILE" is a forgotten PATH far more often than an output named -q.
+        usage_case{"option_where_the_output_path_goes", {"encrypt", "-o", "-q", "--password-file", "@p", "@"},
+                   "is written ./-q"},
+        usage_case{"option_before_the_command", {"-q", "encrypt", "--password-file", "@p", "@"},
+                   "goes after the command"},
+        usage_case{"flag_given_a_value", {"encrypt", "--quiet=yes", "--password-file", "@p", "@"},
+                   "takes no value"}),
+    [](const ::testing::TestParamInfo<usage_case>& test) { return test.param.name; });
 
 // A password on the command line would be in the process list and the
 // shell's history; it is refused, and never repeated in the message.
@@ -95,6 +108,9 @@ TEST(cli_usage, refuses_a_password_argument_without_repeating_it)
              {"encrypt", "--password=Hunter22", notes},
              {"encrypt", "--password", "Hunter22", notes},
              {"decrypt", notes, "-pHunter22"},
+             {"encrypt", "-qrpHunter22", notes},
+             // Before --help and other mistakes too: the refusal is the one answer.
+             {"encrypt", "--help", "--bogus", "--password=Hunter22"},
          }) {
         const tool_result run = run_tool(args);
         EXPECT_EQ(run.exit_status, 2);
@@ -103,6 +119,72 @@ TEST(cli_usage, refuses_a_password_argument_without_repeating_it)
         EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
     }
 }
+
+struct accepted_case {
+    std::string name;
+    std::vector<std::string> args;  // run in the folder; "%" stands for its absolute path and '/'
+    std::string output;             // the file it writes there
+    bool quiet;
+};
+
+void PrintTo(const accepted_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class cli_accepted : public ::testing::TestWithParam<accepted_case> {};
+
+// Names that a general-purpose parser could take for something else are
+// files, and the output goes where the options say.
+TEST_P(cli_accepted, writes_the_named_output)
+{
+    scratch_folder folder;
+    const std::vector<std::string> inputs{"notes.txt", "[a,b]", "-notes.txt"};
+    for (const std::string& name : inputs) {
+        folder.write(name, "text\n");
+    }
+    folder.write("password", "Tr0ub4d!\n");
+    std::vector<std::string> args;
+    for (std::string arg : GetParam().args) {
+        if (const std::size_t at = arg.find('%'); at != std::string::npos) {
+            arg.replace(at, 1, folder.path(""));
+        }
+        args.push_back(arg);
+    }
+
+    const tool_result run = run_tool(args, {}, folder.path(""));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (GetParam().quiet) {
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_NE(run.out.find(GetParam().output), std::string::npos) << run.out;
+    }
+    std::vector<std::string> expected{"-notes.txt", "[a,b]", "notes.txt", "password", GetParam().output};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cli_accepted,
+    ::testing::Values(
+        // The Windows build once took "/path" for an option of its own.
+        accepted_case{"absolute_path", {"encrypt", "--password-file", "%password", "%notes.txt"},
+                      "notes.enc", false},
+        accepted_case{"output_joined_by_equals",
+                      {"encrypt", "--password-file=password", "--output=chosen.enc", "notes.txt"},
+                      "chosen.enc", false},
+        accepted_case{"output_run_together_with_a_flag",
+                      {"encrypt", "-qochosen.enc", "--password-file", "password", "notes.txt"},
+                      "chosen.enc", true},
+        accepted_case{"flags_run_together_then_output",
+                      {"encrypt", "-qo", "chosen.enc", "--password-file", "password", "notes.txt"},
+                      "chosen.enc", true},
+        accepted_case{"bracketed_name_is_one_file", {"encrypt", "--password-file", "password", "[a,b]"},
+                      "[a,b].enc", false},
+        accepted_case{"name_beginning_with_a_dash_after_double_dash",
+                      {"encrypt", "--password-file", "password", "--", "-notes.txt"}, "-notes.enc", false}),
+    [](const ::testing::TestParamInfo<accepted_case>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace varnelle::testing

@@ -2,7 +2,8 @@
 #include "commands/file_commands.h"
 
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ namespace {
 using namespace varnelle;
 using outcome = command_result::outcome;
 using varnelle::testing::read_bytes;
-using varnelle::testing::scripted_services;
+using varnelle::testing::fake_dialogs;
+using varnelle::testing::fake_work_control;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
@@ -24,8 +26,9 @@ std::string fixture(const std::string& name)
 }
 
 struct file_commands : ::testing::Test {
-    cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    scripted_services services;
+    secret_text password{varnelle::testing::fixture_password};
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
 };
 
@@ -38,22 +41,22 @@ TEST_P(round_trip, gives_back_every_line_with_cr_lf_and_without_trailing_blanks)
     write_bytes(chosen, fixture(name));
     const std::string stem = chosen.substr(0, chosen.find('.', folder.path().string().size() + 1));
 
-    services.chosen_files = {chosen};
-    const command_result encrypted = encrypt_a_file(workspace, services);
+    boxes.chosen_files = {chosen};
+    const command_result encrypted = encrypt_a_file(password, boxes, control);
     EXPECT_EQ(encrypted.status, outcome::completed);
     EXPECT_EQ(encrypted.output_path, stem + ".enc");
-    EXPECT_EQ(services.messages.back(),
+    EXPECT_EQ(boxes.messages.back(),
               "The File " + chosen + " is Encrypted and Stored as " + stem + ".enc");
 
-    services.chosen_files = {stem + ".enc"};
-    const command_result decrypted = decrypt_a_file(workspace, services);
+    boxes.chosen_files = {stem + ".enc"};
+    const command_result decrypted = decrypt_a_file(password, boxes, control);
     EXPECT_EQ(decrypted.status, outcome::completed);
     EXPECT_FALSE(decrypted.warned);
-    EXPECT_EQ(services.messages.back(),
+    EXPECT_EQ(boxes.messages.back(),
               "The File " + stem + ".enc is Decrypted and Stored as " + stem + ".dec");
     EXPECT_EQ(read_bytes(stem + ".dec"), fixture(name + ".expected"));
-    EXPECT_TRUE(services.prompts.empty());
-    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_TRUE(boxes.prompts.empty());
+    EXPECT_TRUE(boxes.warnings.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(fixtures, round_trip,
@@ -61,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(fixtures, round_trip,
                                            "no-final-end.txt", "empty.txt",
                                            "trailing-blanks.txt", "tabs.txt", "all-bytes.bin",
                                            "lengths.txt", "long-line.txt"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& param_info) {
+                             std::string name = param_info.param;
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
@@ -72,71 +75,71 @@ INSTANTIATE_TEST_SUITE_P(fixtures, round_trip,
 TEST_F(file_commands, the_encrypted_file_is_the_cipher_lines_each_ended_by_cr_lf)
 {
     write_bytes(folder / "three.txt", "Eight ch\r\nNine char\r\n\r\nlast");
-    services.chosen_files = {folder / "three.txt"};
-    encrypt_a_file(workspace, services);
+    boxes.chosen_files = {folder / "three.txt"};
+    encrypt_a_file(password, boxes, control);
     const std::string encrypted = read_bytes(folder / "three.enc");
     ASSERT_EQ(encrypted.size(), 8u + 2 + 16 + 2 + 2 + 8 + 2);
     for (const std::size_t end : {8u, 26u, 28u, 38u}) {
         EXPECT_EQ(encrypted.substr(end, 2), "\r\n") << "after byte " << end;
     }
     // One yield per group, and progress as the input is read.
-    EXPECT_EQ(services.yields, 4u);
-    EXPECT_GE(services.progress_reports, 1u);
-    EXPECT_EQ(services.last_done, services.last_total);
-    EXPECT_EQ(services.last_total, 27u);
+    EXPECT_EQ(control.yields, 4u);
+    EXPECT_GE(control.progress_reports, 1u);
+    EXPECT_EQ(control.last_done, control.last_total);
+    EXPECT_EQ(control.last_total, 27u);
 }
 
 TEST_F(file_commands, an_empty_file_gives_an_empty_file_and_the_closing_message)
 {
     write_bytes(folder / "empty.txt", "");
-    services.chosen_files = {folder / "empty.txt"};
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
+    boxes.chosen_files = {folder / "empty.txt"};
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
     EXPECT_EQ(read_bytes(folder / "empty.enc"), "");
-    EXPECT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages.size(), 1u);
 }
 
 TEST_F(file_commands, cancelling_the_dialog_asks_opens_and_shows_nothing)
 {
-    workspace.password.clear();
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::cancelled);
-    EXPECT_EQ(decrypt_a_file(workspace, services).status, outcome::cancelled);
-    EXPECT_EQ(services.boxes_shown(), 0u);
+    password.text.clear();
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::cancelled);
+    EXPECT_EQ(decrypt_a_file(password, boxes, control).status, outcome::cancelled);
+    EXPECT_EQ(boxes.boxes_shown(), 0u);
     EXPECT_TRUE(folder.names().empty());
 }
 
 TEST_F(file_commands, cancelling_the_password_question_ends_the_command_quietly)
 {
-    workspace.password.clear();
+    password.text.clear();
     write_bytes(folder / "notes.txt", "text\r\n");
-    services.chosen_files = {folder / "notes.txt"};
-    services.answers = {std::nullopt};
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::cancelled);
-    EXPECT_EQ(services.prompts, std::vector<std::string>{"Enter 8 character Password"});
-    EXPECT_TRUE(services.messages.empty());
-    EXPECT_TRUE(services.failures.empty());
+    boxes.chosen_files = {folder / "notes.txt"};
+    boxes.answers = {std::nullopt};
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::cancelled);
+    EXPECT_EQ(boxes.prompts, std::vector<std::string>{"Enter 8 character Password"});
+    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes.failures.empty());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
-    EXPECT_TRUE(workspace.password.empty());
+    EXPECT_TRUE(password.text.empty());
 }
 
 TEST_F(file_commands, a_password_of_another_length_is_asked_again_and_then_kept)
 {
-    workspace.password.clear();
+    password.text.clear();
     write_bytes(folder / "notes.txt", "text\r\n");
-    services.chosen_files = {folder / "notes.txt", folder / "notes.txt"};
-    services.answers = {"", "seven77", "nine99999", "fixture1"};
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
-    EXPECT_EQ(services.prompts.size(), 4u);
-    EXPECT_EQ(workspace.password, "fixture1");
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
-    EXPECT_EQ(services.prompts.size(), 4u) << "the next command asks nothing";
+    boxes.chosen_files = {folder / "notes.txt", folder / "notes.txt"};
+    boxes.answers = {"", "seven77", "nine99999", "fixture1"};
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    EXPECT_EQ(boxes.prompts.size(), 4u);
+    EXPECT_EQ(password.text, "fixture1");
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    EXPECT_EQ(boxes.prompts.size(), 4u) << "the next command asks nothing";
 }
 
 TEST_F(file_commands, decrypting_sets_the_default_extension_for_every_later_dialog)
 {
-    encrypt_a_file(workspace, services);
-    decrypt_a_file(workspace, services);
-    encrypt_a_file(workspace, services);
-    EXPECT_EQ(services.extensions_at_choice,
+    encrypt_a_file(password, boxes, control);
+    decrypt_a_file(password, boxes, control);
+    encrypt_a_file(password, boxes, control);
+    EXPECT_EQ(boxes.extensions_at_choice,
               (std::vector<std::string>{"*.*", "*.enc", "*.enc"}));
 }
 
@@ -144,24 +147,25 @@ TEST_F(file_commands, an_existing_output_is_replaced_without_a_question)
 {
     write_bytes(folder / "notes.txt", "new text\r\n");
     write_bytes(folder / "notes.enc", "an older file");
-    services.chosen_files = {folder / "notes.txt"};
-    EXPECT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
+    boxes.chosen_files = {folder / "notes.txt"};
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
     EXPECT_EQ(read_bytes(folder / "notes.enc").size(), 10u);
-    EXPECT_EQ(services.boxes_shown(), 1u);
+    EXPECT_EQ(boxes.boxes_shown(), 1u);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
 }
 
-TEST_F(file_commands, an_output_path_given_in_the_options_is_used_instead)
+TEST_F(file_commands, a_file_goes_to_any_output_named_outright_with_no_dialog)
 {
     write_bytes(folder / "notes.txt", "text\r\n");
-    services.chosen_files = {folder / "notes.txt"};
-    const command_result result =
-        encrypt_a_file(workspace, services, command_options{folder / "elsewhere.bin"});
-    EXPECT_EQ(result.output_path, folder / "elsewhere.bin");
+    const auto cipher = make_block_cipher(password.text);
+    const transform_result result = transform_file(transform_direction::encrypt, folder / "notes.txt",
+                                                   folder / "elsewhere.bin", *cipher, control);
+    EXPECT_EQ(result.status, transform_result::outcome::completed);
     EXPECT_EQ(read_bytes(folder / "elsewhere.bin").size(), 10u);
-    EXPECT_EQ(services.messages.back(), "The File " + (folder / "notes.txt") +
-                                            " is Encrypted and Stored as " +
-                                            (folder / "elsewhere.bin"));
+    EXPECT_EQ(boxes.boxes_shown(), 0u);
+    EXPECT_EQ(closing_message(transform_direction::encrypt, folder / "notes.txt", folder / "elsewhere.bin"),
+              "The File " + (folder / "notes.txt") + " is Encrypted and Stored as " +
+                  (folder / "elsewhere.bin"));
 }
 
 TEST_F(file_commands, the_output_is_no_more_open_than_the_input)
@@ -175,8 +179,8 @@ TEST_F(file_commands, the_output_is_no_more_open_than_the_input)
                                      fs::perms::group_read | fs::perms::others_read}) {
         write_bytes(folder / "notes.txt", "text\r\n");
         fs::permissions(folder / "notes.txt", mode);
-        services.chosen_files = {folder / "notes.txt"};
-        ASSERT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
+        boxes.chosen_files = {folder / "notes.txt"};
+        ASSERT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
         EXPECT_EQ(fs::status(folder / "notes.enc").permissions(), mode);
     }
 }
@@ -186,26 +190,26 @@ TEST_F(file_commands, a_wrong_password_is_warned_about_and_the_output_still_writ
 {
     write_bytes(folder / "prose.txt", fixture("crlf.txt") + fixture("tabs.txt") +
                                           fixture("lengths.txt") + fixture("trailing-blanks.txt"));
-    services.chosen_files = {folder / "prose.txt"};
-    encrypt_a_file(workspace, services);
+    boxes.chosen_files = {folder / "prose.txt"};
+    encrypt_a_file(password, boxes, control);
 
-    workspace.password = "wrong pw";
-    services.chosen_files = {folder / "prose.enc"};
-    const command_result result = decrypt_a_file(workspace, services);
+    password.text = "wrong pw";
+    boxes.chosen_files = {folder / "prose.enc"};
+    const command_result result = decrypt_a_file(password, boxes, control);
     EXPECT_EQ(result.status, outcome::completed);
     EXPECT_TRUE(result.warned);
-    EXPECT_EQ(services.warnings, std::vector<std::string>{"The File " + (folder / "prose.enc") +
+    EXPECT_EQ(boxes.warnings, std::vector<std::string>{"The File " + (folder / "prose.enc") +
                                                           " is Decrypted and Stored as " +
                                                           (folder / "prose.dec")});
-    EXPECT_EQ(services.messages.size(), 1u) << "only the encryption's message";
+    EXPECT_EQ(boxes.messages.size(), 1u) << "only the encryption's message";
     EXPECT_FALSE(read_bytes(folder / "prose.dec").empty());
 }
 
 TEST_F(file_commands, a_file_that_was_never_encrypted_is_warned_about)
 {
     write_bytes(folder / "plain.enc", fixture("crlf.txt") + fixture("tabs.txt") + fixture("lf.txt"));
-    services.chosen_files = {folder / "plain.enc"};
-    EXPECT_TRUE(decrypt_a_file(workspace, services).warned);
+    boxes.chosen_files = {folder / "plain.enc"};
+    EXPECT_TRUE(decrypt_a_file(password, boxes, control).warned);
 }
 
 }  // namespace

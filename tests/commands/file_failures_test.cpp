@@ -6,7 +6,8 @@
 #include "file_io/platform_files.h"
 
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ using namespace varnelle;
 namespace fs = std::filesystem;
 using outcome = command_result::outcome;
 using varnelle::testing::read_bytes;
-using varnelle::testing::scripted_services;
+using varnelle::testing::fake_dialogs;
+using varnelle::testing::fake_work_control;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
@@ -60,33 +62,34 @@ struct file_failures : ::testing::Test {
                         const std::string& reason)
     {
         EXPECT_EQ(result.status, outcome::failed);
-        ASSERT_EQ(services.failures.size(), 1u);
-        EXPECT_NE(services.failures[0].find(path), std::string::npos) << services.failures[0];
-        EXPECT_NE(services.failures[0].find(reason), std::string::npos) << services.failures[0];
-        EXPECT_TRUE(services.messages.empty());
-        EXPECT_EQ(workspace.password, "fixture1") << "the password stays";
+        ASSERT_EQ(boxes.failures.size(), 1u);
+        EXPECT_NE(boxes.failures[0].find(path), std::string::npos) << boxes.failures[0];
+        EXPECT_NE(boxes.failures[0].find(reason), std::string::npos) << boxes.failures[0];
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(password.text, "fixture1") << "the password stays";
     }
 
-    cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    scripted_services services;
+    secret_text password{varnelle::testing::fixture_password};
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
 };
 
 TEST_F(file_failures, a_missing_file)
 {
-    services.chosen_files = {folder / "missing.txt"};
-    expect_failure(encrypt_a_file(workspace, services), folder / "missing.txt",
+    boxes.chosen_files = {folder / "missing.txt"};
+    expect_failure(encrypt_a_file(password, boxes, control), folder / "missing.txt",
                    "No such file or directory");
     EXPECT_TRUE(folder.names().empty());
-    EXPECT_EQ(services.failures[0],
+    EXPECT_EQ(boxes.failures[0],
               "The File " + (folder / "missing.txt") + " cannot be opened: No such file or directory");
 }
 
 TEST_F(file_failures, a_folder_chosen_as_the_input)
 {
     fs::create_directory(folder / "notes.d");
-    services.chosen_files = {folder / "notes.d"};
-    expect_failure(decrypt_a_file(workspace, services), folder / "notes.d", "it is not a regular file");
+    boxes.chosen_files = {folder / "notes.d"};
+    expect_failure(decrypt_a_file(password, boxes, control), folder / "notes.d", "it is not a regular file");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.d"});
 }
 
@@ -94,10 +97,10 @@ TEST_F(file_failures, an_input_the_user_may_not_read)
 {
     write_bytes(folder / "secret.txt", "text\r\n");
     fs::permissions(folder / "secret.txt", fs::perms::none);
-    services.chosen_files = {folder / "secret.txt"};
+    boxes.chosen_files = {folder / "secret.txt"};
     {
         unprivileged nobody;
-        expect_failure(encrypt_a_file(workspace, services), folder / "secret.txt",
+        expect_failure(encrypt_a_file(password, boxes, control), folder / "secret.txt",
                        "Permission denied");
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"secret.txt"});
@@ -110,10 +113,10 @@ TEST_F(file_failures, a_folder_the_user_may_not_write_in)
     fs::permissions(folder / "read-only",
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    services.chosen_files = {folder / "read-only/notes.txt"};
+    boxes.chosen_files = {folder / "read-only/notes.txt"};
     {
         unprivileged nobody;
-        expect_failure(encrypt_a_file(workspace, services), folder / "read-only/notes.enc",
+        expect_failure(encrypt_a_file(password, boxes, control), folder / "read-only/notes.enc",
                        "Permission denied");
     }
     std::vector<std::string> left;
@@ -127,8 +130,8 @@ TEST_F(file_failures, an_output_that_is_a_folder)
 {
     write_bytes(folder / "notes.txt", "text\r\n");
     fs::create_directory(folder / "notes.enc");
-    services.chosen_files = {folder / "notes.txt"};
-    expect_failure(encrypt_a_file(workspace, services), folder / "notes.enc", "Is a directory");
+    boxes.chosen_files = {folder / "notes.txt"};
+    expect_failure(encrypt_a_file(password, boxes, control), folder / "notes.enc", "Is a directory");
     EXPECT_TRUE(fs::is_empty(folder / "notes.enc"));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
 }
@@ -138,14 +141,14 @@ TEST_F(file_failures, a_write_failing_midway_leaves_the_old_output_as_it_was)
 {
     write_bytes(folder / "big.txt", std::string(3 << 20, 'x') + "\r\n");
     write_bytes(folder / "big.enc", "the old output");
-    services.chosen_files = {folder / "big.txt"};
+    boxes.chosen_files = {folder / "big.txt"};
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = before;
     small.rlim_cur = 1 << 20;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const command_result result = encrypt_a_file(workspace, services);
+    const command_result result = encrypt_a_file(password, boxes, control);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
     std::signal(SIGXFSZ, old_handler);
 
@@ -173,36 +176,24 @@ TEST_F(file_failures, an_interrupted_command_leaves_nothing_behind)
 {
     write_bytes(folder / "notes.txt", std::string(100000, 'x') + "\r\n");
     write_bytes(folder / "notes.enc", "the old output");
-    services.chosen_files = {folder / "notes.txt"};
-    services.interrupt_at_yield = 5000;
-    EXPECT_THROW(encrypt_a_file(workspace, services), command_interrupted);
+    boxes.chosen_files = {folder / "notes.txt"};
+    control.interrupt_at_yield = 5000;
+    EXPECT_THROW(encrypt_a_file(password, boxes, control), command_interrupted);
     EXPECT_EQ(read_bytes(folder / "notes.enc"), "the old output");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
-    EXPECT_TRUE(services.boxes_shown() == 0);
+    EXPECT_TRUE(boxes.boxes_shown() == 0);
 }
 
 // While a command runs, its bytes go to a file only its owner can read.
-class watching_services : public scripted_services {
-public:
-    std::function<void()> on_first_yield;
-    void yield_due() override
-    {
-        if (yields++ == 0 && on_first_yield) {
-            on_first_yield();
-        }
-    }
-};
-
 TEST_F(file_failures, the_output_is_private_and_apart_until_complete)
 {
     write_bytes(folder / "notes.txt", "text\r\n");
-    watching_services watching;
-    watching.chosen_files = {folder / "notes.txt"};
+    boxes.chosen_files = {folder / "notes.txt"};
     // Unnamed until complete (its permissions from the first byte on:
     // tests/reliability/permissions_test.cpp).
-    watching.on_first_yield = [&] { EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"}); };
-    EXPECT_EQ(encrypt_a_file(workspace, watching).status, outcome::completed);
-    EXPECT_EQ(watching.yields, 1u);
+    control.on_yield = [&](std::uint64_t) { EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"}); };
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    EXPECT_EQ(control.yields, 1u);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
 }
 
@@ -225,17 +216,27 @@ TEST_F(file_failures, an_output_naming_the_input_itself)
         const std::string output = n.output.empty() ? folder / "notes.enc" : n.output;
         SCOPED_TRACE(n.chosen + " -> " + output);
         ASSERT_TRUE(fs::equivalent(n.chosen, output));
-        services = {};
-        services.chosen_files = {n.chosen};
-        workspace.password.clear();  // nothing is asked either
-        const command_options options{n.output};
-        const command_result result = n.decrypt ? decrypt_a_file(workspace, services, options)
-                                                : encrypt_a_file(workspace, services, options);
-        EXPECT_TRUE(services.prompts.empty());
-        workspace.password = varnelle::testing::fixture_password;
-        expect_failure(result, output, "that is the file itself");
-        EXPECT_EQ(services.failures[0], "The File " + n.chosen + " cannot be stored as " + output +
-                                            ": that is the file itself. Nothing was changed.");
+        boxes = {};
+        boxes.chosen_files = {n.chosen};
+        const std::string expected = "The File " + n.chosen + " cannot be stored as " + output +
+                                     ": that is the file itself. Nothing was changed.";
+        if (n.output.empty()) {
+            password.text.clear();  // nothing is asked either
+            const command_result result = n.decrypt ? decrypt_a_file(password, boxes, control)
+                                                    : encrypt_a_file(password, boxes, control);
+            EXPECT_TRUE(boxes.prompts.empty());
+            password.text = varnelle::testing::fixture_password;
+            expect_failure(result, output, "that is the file itself");
+            EXPECT_EQ(boxes.failures[0], expected);
+        } else {
+            // An output named outright (varnelle-cli's -o) is refused the same way.
+            const auto cipher = make_block_cipher(password.text);
+            const transform_result result =
+                transform_file(n.decrypt ? transform_direction::decrypt : transform_direction::encrypt,
+                               n.chosen, output, *cipher, control);
+            EXPECT_EQ(result.status, transform_result::outcome::failed);
+            EXPECT_EQ(result.failure, expected);
+        }
         EXPECT_EQ(read_bytes(folder / "notes.enc"), original);
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"hard.txt", "link.txt", "notes.enc"}));
     }

@@ -152,8 +152,8 @@ TEST_P(FastCipher, KnownAnswerFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastCipher, ::testing::ValuesIn(fast_cipher_paths()),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& param_info) {
+                             std::string name = param_info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

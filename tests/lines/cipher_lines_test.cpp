@@ -6,7 +6,8 @@
 
 #include "tests/support/memory_source.h"
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/hex.h"
 
@@ -22,11 +23,12 @@ namespace {
 using namespace varnelle;
 using varnelle::testing::from_hex;
 using varnelle::testing::read_bytes;
-using varnelle::testing::scripted_services;
+using varnelle::testing::fake_dialogs;
+using varnelle::testing::fake_work_control;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
-constexpr const char* password = varnelle::testing::fixture_password;
+constexpr const char* fixture = varnelle::testing::fixture_password;
 
 // The groups of line-end-blocks.tsv by name, each checked against the
 // reference engine: the password, the text group and its cipher block.
@@ -132,15 +134,15 @@ std::vector<std::string> cut_lines(const std::string& bytes, block_cipher& ciphe
 struct cipher_lines : ::testing::Test {
     // Encrypts the text with the command, then decrypts it with the command
     // under `decrypt_password`; the decrypted bytes.
-    std::string round_trip(const std::string& text, const std::string& decrypt_password = password)
+    std::string round_trip(const std::string& text, const std::string& decrypt_password = fixture)
     {
         write_bytes(folder / "text.txt", text);
-        services.chosen_files = {folder / "text.txt"};
-        EXPECT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
-        workspace.password = decrypt_password;
-        services.chosen_files = {folder / "text.enc"};
-        last = decrypt_a_file(workspace, services);
-        workspace.password = password;
+        boxes.chosen_files = {folder / "text.txt"};
+        EXPECT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
+        password.text = decrypt_password;
+        boxes.chosen_files = {folder / "text.enc"};
+        last = decrypt_a_file(password, boxes, control);
+        password.text = fixture;
         return read_bytes(folder / "text.dec");
     }
 
@@ -149,13 +151,16 @@ struct cipher_lines : ::testing::Test {
     {
         std::vector<std::string> cuts;
         for (const std::string& line : lines) {
-            cuts.push_back(encrypt_line(workspace, services, line));
+            cuts.push_back(encrypt_line(workspace, control, line));
         }
         return cuts;
     }
 
+    // The reference engine, for the cipher lines a reader must find.
     cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    scripted_services services;
+    secret_text password{fixture};
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
     command_result last;
 };
@@ -191,7 +196,7 @@ std::vector<line_end_case> line_end_cases()
 
 TEST_F(cipher_lines, are_cut_where_the_lines_end_and_decrypt_whole)
 {
-    const auto cipher = make_block_cipher(password);
+    const auto cipher = make_block_cipher(fixture);
     for (const line_end_case& c : line_end_cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(round_trip(joined(c.lines)), joined(c.lines));
@@ -236,7 +241,7 @@ TEST_F(cipher_lines, a_damaged_line_costs_only_itself)
     const std::vector<std::string> lines = {"The first line of text", "The second, damaged one here",
                                             "The third line", "A fourth", "The fifth and last line"};
     const std::vector<std::string> cuts = expected_cuts(lines);
-    const auto cipher = make_block_cipher(password);
+    const auto cipher = make_block_cipher(fixture);
     for (int removed = 1; removed <= 7; ++removed) {
         if (removed == 2) {
             continue;  // a line 6 into a block joins the next; below
@@ -247,8 +252,8 @@ TEST_F(cipher_lines, a_damaged_line_costs_only_itself)
             damaged += (i == 1 ? cuts[i].substr(0, cuts[i].size() - removed) : cuts[i]) + "\r\n";
         }
         write_bytes(folder / "damaged.enc", damaged);
-        services.chosen_files = {folder / "damaged.enc"};
-        ASSERT_EQ(decrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        boxes.chosen_files = {folder / "damaged.enc"};
+        ASSERT_EQ(decrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
         std::vector<std::string> back;
         std::stringstream text(read_bytes(folder / "damaged.dec"));
         for (std::string line; std::getline(text, line, '\n');) {
@@ -275,8 +280,8 @@ TEST_F(cipher_lines, a_damaged_line_6_into_a_block_joins_the_next)
     const std::vector<std::string> cuts = expected_cuts(lines);
     write_bytes(folder / "damaged.enc", cuts[0] + "\r\n" + cuts[1].substr(0, cuts[1].size() - 2) +
                                             "\r\n" + cuts[2] + "\r\n" + cuts[3] + "\r\n");
-    services.chosen_files = {folder / "damaged.enc"};
-    decrypt_a_file(workspace, services);
+    boxes.chosen_files = {folder / "damaged.enc"};
+    decrypt_a_file(password, boxes, control);
     const std::string back = read_bytes(folder / "damaged.dec");
     EXPECT_EQ(back.substr(0, lines[0].size() + 2), lines[0] + "\r\n");
     EXPECT_NE(back.find(lines[2] + "\r\n" + lines[3] + "\r\n"), std::string::npos);
@@ -317,7 +322,7 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
     }
     EXPECT_GT(pairs, lines.size() + 4) << "the cipher holds chance pairs";
 
-    const auto cipher = make_block_cipher(password);
+    const auto cipher = make_block_cipher(fixture);
     cipher_line_reader::limits small;
     small.read_size = 4096;
     small.hold_limit = 16384;
@@ -334,10 +339,10 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
 TEST_F(cipher_lines, an_eight_byte_line_whose_block_begins_with_a_line_end_comes_back)
 {
     const std::string line = group_text("eight-byte-line");
-    workspace.password = groups().at("eight-byte-line").password;
+    password.text = groups().at("eight-byte-line").password;
     for (const std::vector<std::string>& lines :
          {std::vector<std::string>{line}, {"Before it", line}, {line, "after it"}}) {
-        EXPECT_EQ(round_trip(joined(lines), workspace.password), joined(lines));
+        EXPECT_EQ(round_trip(joined(lines), password.text), joined(lines));
     }
 }
 
@@ -363,8 +368,8 @@ TEST_F(cipher_lines, a_long_line_with_a_realigning_chain_of_pairs_comes_back_who
         const std::vector<std::string> lines = {"The first line", line, "The last line"};
         SCOPED_TRACE("blocks apart: " + std::to_string(apart));
         EXPECT_EQ(round_trip(joined(lines)), joined(lines));
-        EXPECT_TRUE(services.warnings.empty());
-        services.warnings.clear();
+        EXPECT_TRUE(boxes.warnings.empty());
+        boxes.warnings.clear();
     }
 }
 
@@ -393,8 +398,8 @@ TEST_F(cipher_lines, accented_windows_1252_lines_with_pairs_come_back_whole)
             lines.insert(lines.end(), middle.begin(), middle.end());
             lines.insert(lines.end(), prose.begin(), prose.begin() + 3);
             EXPECT_EQ(round_trip(joined(lines)), joined(lines));
-            EXPECT_TRUE(services.warnings.empty()) << services.warning_texts.back();
-            services.warnings.clear();
+            EXPECT_TRUE(boxes.warnings.empty()) << boxes.warning_texts.back();
+            boxes.warnings.clear();
         }
     }
 }

@@ -5,7 +5,8 @@
 #include "commands/file_commands.h"
 
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,37 +17,39 @@ namespace {
 
 using namespace varnelle;
 using varnelle::testing::read_bytes;
-using varnelle::testing::scripted_services;
+using varnelle::testing::fake_dialogs;
+using varnelle::testing::fake_work_control;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
-constexpr const char* password = varnelle::testing::fixture_password;
+constexpr const char* fixture = varnelle::testing::fixture_password;
 
 struct decrypt_verdicts : ::testing::Test {
     // Encrypts `text` under the fixture password; the encrypted bytes.
     std::string encrypt(const std::string& text)
     {
         write_bytes(folder / "notes.txt", text);
-        services.chosen_files = {folder / "notes.txt"};
-        EXPECT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        boxes.chosen_files = {folder / "notes.txt"};
+        EXPECT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
         return read_bytes(folder / "notes.enc");
     }
 
     // Decrypts `encrypted` under `with`: the warning shown, empty if none.
-    std::string decrypt(const std::string& encrypted, const std::string& with = password)
+    std::string decrypt(const std::string& encrypted, const std::string& with = fixture)
     {
         write_bytes(folder / "notes.enc", encrypted);
-        workspace.password = with;
-        services.chosen_files = {folder / "notes.enc"};
-        services.warning_texts.clear();
-        const command_result result = decrypt_a_file(workspace, services);
+        password.text = with;
+        boxes.chosen_files = {folder / "notes.enc"};
+        boxes.warning_texts.clear();
+        const command_result result = decrypt_a_file(password, boxes, control);
         EXPECT_EQ(result.status, command_result::outcome::completed);
-        workspace.password = password;
-        return services.warning_texts.empty() ? std::string() : services.warning_texts.back();
+        password.text = fixture;
+        return boxes.warning_texts.empty() ? std::string() : boxes.warning_texts.back();
     }
 
-    cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    scripted_services services;
+    secret_text password{varnelle::testing::fixture_password};
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
 };
 
@@ -125,7 +128,7 @@ TEST_F(decrypt_verdicts, damage_is_named)
         }
     }
     EXPECT_NE(decrypt(lf_only).find("changed from CR LF to LF"), std::string::npos)
-        << services.warning_texts.back();
+        << boxes.warning_texts.back();
 
     // The third line (32 bytes of cipher) loses its last 3 bytes.
     const std::size_t third = encrypted.find("\r\n", encrypted.find("\r\n", 16) + 2) + 2;
@@ -144,7 +147,7 @@ TEST_F(decrypt_verdicts, damage_is_named)
 // the two readings apart, and the message says so.
 TEST_F(decrypt_verdicts, lines_that_cannot_be_told_from_noise_are_said_to_be_so)
 {
-    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(fixture);
     std::mt19937 random(3);
     const auto noise = [&random](std::size_t size) {
         std::string bytes;

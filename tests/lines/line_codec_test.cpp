@@ -10,7 +10,8 @@
 
 #include "tests/support/memory_source.h"
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/hex.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,7 +23,8 @@ namespace {
 
 using namespace varnelle;
 using varnelle::testing::read_bytes;
-using varnelle::testing::scripted_services;
+using varnelle::testing::fake_dialogs;
+using varnelle::testing::fake_work_control;
 using varnelle::testing::temp_folder;
 using varnelle::testing::write_bytes;
 
@@ -37,25 +39,25 @@ struct line_codec : ::testing::Test {
     }
 
     cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    scripted_services services;
+    fake_work_control control;
 };
 
 TEST_F(line_codec, an_empty_line_is_an_empty_cipher_line_without_a_yield)
 {
-    EXPECT_EQ(encrypt_line(workspace, services, ""), "");
-    EXPECT_EQ(decrypt_line(workspace, services, ""), "");
-    EXPECT_EQ(services.yields, 0u);
+    EXPECT_EQ(encrypt_line(workspace, control, ""), "");
+    EXPECT_EQ(decrypt_line(workspace, control, ""), "");
+    EXPECT_EQ(control.yields, 0u);
 }
 
 TEST_F(line_codec, cuts_groups_of_8_and_fills_only_a_short_last_group)
 {
-    const std::string eight = encrypt_line(workspace, services, "Eight ch");
+    const std::string eight = encrypt_line(workspace, control, "Eight ch");
     EXPECT_EQ(eight, encrypt_group("Eight ch"));
-    const std::string nine = encrypt_line(workspace, services, "Nine char");
+    const std::string nine = encrypt_line(workspace, control, "Nine char");
     EXPECT_EQ(nine, encrypt_group("Nine cha") + encrypt_group("r       "));
-    EXPECT_EQ(services.yields, 3u);
+    EXPECT_EQ(control.yields, 3u);
     // Equal groups under one password give equal blocks.
-    EXPECT_EQ(encrypt_line(workspace, services, "abcdefghabcdefgh"),
+    EXPECT_EQ(encrypt_line(workspace, control, "abcdefghabcdefgh"),
               encrypt_group("abcdefgh") + encrypt_group("abcdefgh"));
 }
 
@@ -70,7 +72,7 @@ TEST_F(line_codec, decrypting_removes_trailing_blanks_only)
                                trim_case{"   leading and  inner", "   leading and  inner"},
                                trim_case{"ends in a tab\t", "ends in a tab\t"},
                                trim_case{"sixteen chars ok", "sixteen chars ok"}}) {
-        EXPECT_EQ(decrypt_line(workspace, services, encrypt_line(workspace, services, c.text)),
+        EXPECT_EQ(decrypt_line(workspace, control, encrypt_line(workspace, control, c.text)),
                   c.back)
             << '"' << c.text << '"';
     }
@@ -78,9 +80,9 @@ TEST_F(line_codec, decrypting_removes_trailing_blanks_only)
 
 TEST_F(line_codec, a_cipher_line_of_12_bytes_decrypts_to_16_untrimmed)
 {
-    const std::string cipher = encrypt_line(workspace, services, "12 bytes cut");
+    const std::string cipher = encrypt_line(workspace, control, "12 bytes cut");
     const std::string cut = cipher.substr(0, 12);
-    const std::string text = decrypt_line(workspace, services, cut);
+    const std::string text = decrypt_line(workspace, control, cut);
     ASSERT_EQ(text.size(), 16u);
     EXPECT_EQ(text.substr(0, 8), "12 bytes");
     workspace.block_text = cut.substr(8);
@@ -89,7 +91,7 @@ TEST_F(line_codec, a_cipher_line_of_12_bytes_decrypts_to_16_untrimmed)
 }
 
 // The line-at-a-time form over whole files, through the text-file services.
-void per_line(cipher_workspace& workspace, dialog_services& services, bool encrypting,
+void per_line(cipher_workspace& workspace, work_control& control, bool encrypting,
               const std::string& from, const std::string& to)
 {
     const auto cipher = make_block_cipher(workspace.password);
@@ -104,10 +106,10 @@ void per_line(cipher_workspace& workspace, dialog_services& services, bool encry
     EXPECT_EQ(workspace.out_file_no, 2);
     files.open_for_output(workspace.out_file_no, to);
     while (!files.at_end_of_file(workspace.in_file_no)) {
-        const std::string line = files.read_line(workspace.in_file_no);
-        files.write_line(workspace.out_file_no, encrypting
-                                                    ? encrypt_line(workspace, services, line)
-                                                    : decrypt_line(workspace, services, line));
+        const std::string line = read_line(files.input(workspace.in_file_no));
+        write_line(files.output(workspace.out_file_no), encrypting
+                                                             ? encrypt_line(workspace, control, line)
+                                                             : decrypt_line(workspace, control, line));
     }
     files.close_file(workspace.out_file_no);
     files.close_file(workspace.in_file_no);
@@ -157,19 +159,21 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         SCOPED_TRACE(in.name);
         const std::string chosen = folder / in.name;
         write_bytes(chosen, in.bytes);
-        services.chosen_files = {chosen};
-        ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
-        per_line(workspace, services, true, chosen, folder / "by-line.enc");
+        secret_text program_password{workspace.password};
+        fake_dialogs boxes;
+        boxes.chosen_files = {chosen};
+        ASSERT_EQ(encrypt_a_file(program_password, boxes, control).status, command_result::outcome::completed);
+        per_line(workspace, control, true, chosen, folder / "by-line.enc");
         const std::string encrypted = read_bytes(derive_output_path(chosen, "enc"));
         ASSERT_EQ(varnelle::testing::to_hex(encrypted),
                   varnelle::testing::to_hex(read_bytes(folder / "by-line.enc")));
 
         for (const std::string& cipher : damaged_copies(encrypted)) {
             write_bytes(folder / "in.enc", cipher);
-            services.chosen_files = {folder / "in.enc"};
-            ASSERT_EQ(decrypt_a_file(workspace, services).status,
+            boxes.chosen_files = {folder / "in.enc"};
+            ASSERT_EQ(decrypt_a_file(program_password, boxes, control).status,
                       command_result::outcome::completed);
-            per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+            per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");
             EXPECT_EQ(varnelle::testing::to_hex(read_bytes(folder / "in.dec")),
                       varnelle::testing::to_hex(read_bytes(folder / "by-line.dec")));
         }
@@ -183,12 +187,12 @@ TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
     temp_folder folder;
     const std::string text = mixed_text(600);
     write_bytes(folder / "text.txt", text);
-    per_line(workspace, services, true, folder / "text.txt", folder / "by-line.enc");
+    per_line(workspace, control, true, folder / "text.txt", folder / "by-line.enc");
     const std::string encrypted = read_bytes(folder / "by-line.enc");
     std::vector<std::string> decrypted;
     for (const std::string& cipher : damaged_copies(encrypted)) {
         write_bytes(folder / "in.enc", cipher);
-        per_line(workspace, services, false, folder / "in.enc", folder / "by-line.dec");
+        per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");
         decrypted.push_back(read_bytes(folder / "by-line.dec"));
     }
 
@@ -200,7 +204,7 @@ TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
                 varnelle::testing::memory_source source(text, chunk);
                 text_line_reader reader(source, chunk);
                 output_file output(folder / "streamed.enc");
-                line_encryptor encryptor(*cipher, services, output, batch);
+                line_encryptor encryptor(*cipher, control, output, batch);
                 stream_lines(reader, encryptor);
                 output.commit();
             }
@@ -210,7 +214,7 @@ TEST_F(line_codec, streaming_gives_the_same_bytes_at_any_batch_and_buffer_size)
                 varnelle::testing::memory_source source(copies[i], chunk);
                 cipher_line_reader reader(source, *cipher);
                 output_file output(folder / "streamed.dec");
-                line_decryptor decryptor(*cipher, workspace, services, output, batch);
+                line_decryptor decryptor(*cipher, control, output, batch);
                 stream_lines(reader, decryptor);
                 output.commit();
                 EXPECT_EQ(read_bytes(folder / "streamed.dec"), decrypted[i]) << "copy " << i;

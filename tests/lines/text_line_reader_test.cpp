@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"all other bytes", all_bytes_but_line_ends() + "\r\n",
                    {all_bytes_but_line_ends()}},
         every_length()),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& param_info) {
+        std::string name = param_info.param.name;
         for (char& c : name) {
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         }

@@ -1,4 +1,4 @@
-#include "commands/dialog_services.h"
+#include "tests/support/fake_work_control.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +9,7 @@ namespace {
 
 using varnelle::command_interrupted;
 
-// Counts the calls of yield_due.
-class counting_services : public varnelle::dialog_services {
-public:
-    explicit counting_services(std::uint32_t stride) { set_yield_stride(stride); }
-    std::string choose_file() override { return {}; }
-    void set_default_extension(const std::string&) override {}
-    std::string default_extension() const override { return {}; }
-    std::optional<std::string> ask_text(const std::string&) override { return std::nullopt; }
-    void show_message(const std::string&) override {}
-
-    void yield(std::size_t groups)
-    {
-        yield_to_events(groups);
-        yields += groups;
-    }
-    void yield_one()
-    {
-        yield_to_events();
-        ++yields;
-    }
-
-    std::size_t yields = 0;
-    std::size_t dues = 0;
-    std::size_t interrupt_at_due = 0;
-
-private:
-    void yield_due() override
-    {
-        if (++dues == interrupt_at_due) {
-            throw command_interrupted{};
-        }
-    }
-};
+using varnelle::testing::fake_work_control;
 
 // Yields of whole batches call yield_due exactly where one call per group
 // would: every stride-th group, whatever the batch sizes.
@@ -49,26 +17,30 @@ TEST(yield_to_events, batches_reach_yield_due_where_single_yields_do)
 {
     for (const std::uint32_t stride : {1u, 3u, 1024u}) {
         SCOPED_TRACE(stride);
-        counting_services singles(stride);
-        counting_services batches(stride);
+        fake_work_control singles;
+        fake_work_control batches;
+        singles.poll_every(stride);
+        batches.poll_every(stride);
+        std::size_t groups = 0;
         const std::vector<std::size_t> sizes = {0, 1, 2, 5, 4096, 7, 3, 1023, 1024, 1025, 9000};
         for (const std::size_t size : sizes) {
             for (std::size_t i = 0; i < size; ++i) {
-                singles.yield_one();
+                singles.yield_to_events();
             }
-            batches.yield(size);
-            EXPECT_EQ(batches.dues, singles.dues) << "after a batch of " << size;
+            batches.yield_to_events(size);
+            groups += size;
+            EXPECT_EQ(batches.yields, singles.yields) << "after a batch of " << size;
         }
-        EXPECT_EQ(singles.dues, singles.yields / stride);
+        EXPECT_EQ(singles.yields, groups / stride);
     }
 }
 
 TEST(yield_to_events, an_interruption_comes_out_of_the_batch)
 {
-    counting_services services(1);
-    services.interrupt_at_due = 5;
-    EXPECT_THROW(services.yield(4096), command_interrupted);
-    EXPECT_EQ(services.dues, 5u);
+    fake_work_control control;
+    control.interrupt_at_yield = 5;
+    EXPECT_THROW(control.yield_to_events(4096), command_interrupted);
+    EXPECT_EQ(control.yields, 5u);
 }
 
 }  // namespace

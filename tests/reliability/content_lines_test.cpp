@@ -8,7 +8,8 @@
 #include "lines/cipher_line_reader.h"
 #include "commands/file_commands.h"
 #include "tests/support/memory_source.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,13 @@ namespace {
 using namespace varnelle;
 using namespace varnelle::testing;
 
-constexpr const char* password = "fixture1";
+constexpr const char* fixture = "fixture1";
 
 // The first group made by `make` (from 0 on) whose cipher block begins with
 // CR LF; about one in 65,536 does.
 std::string group_ciphering_to_a_line_end(const std::function<std::string(std::uint32_t)>& make)
 {
-    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(fixture);
     for (std::uint32_t n = 0;; ++n) {
         const std::string group = make(n);
         unsigned char block[8];
@@ -75,15 +76,15 @@ TEST_P(content_lines, come_back_whole_where_a_cipher_block_begins_with_a_line_en
 
     temp_folder folder;
     write_bytes(folder / "notes.txt", text);
-    cipher_workspace workspace;
-    workspace.password = password;
-    scripted_services services;
-    services.chosen_files = {folder / "notes.txt", folder / "notes.enc"};
-    ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+    secret_text password{fixture};
+    fake_dialogs boxes;
+    fake_work_control control;
+    boxes.chosen_files = {folder / "notes.txt", folder / "notes.enc"};
+    ASSERT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
     ASSERT_EQ(read_bytes(folder / "notes.enc").substr(24, 2), "\r\n") << "the layout this is about";
-    ASSERT_EQ(decrypt_a_file(workspace, services).status, command_result::outcome::completed);
+    ASSERT_EQ(decrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
     EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
-    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_TRUE(boxes.warnings.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return group;
                      },
                      std::string("rec00002") + std::string(32, '\0')}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // A cut that no line end confirms within the reader's hold limit is
 // decided by the text that follows: here a long run of one repeated group,
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // count once, not as many times as it repeats. For every printable filling.
 TEST(content_lines, a_long_run_of_one_group_after_an_unconfirmed_cut_reads_whole)
 {
-    const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher(fixture);
     const std::string pair_group =
         group_ciphering_to_a_line_end([](std::uint32_t n) { return cyrillic_letters(n, 4); });
     cipher_line_reader::limits small;

@@ -239,6 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
     outputs, crash_consistency,
     ::testing::Values(scenario{"over_an_existing_output", std::string("an older output, which must survive")},
                       scenario{"with_no_output_before", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

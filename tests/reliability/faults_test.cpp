@@ -6,7 +6,8 @@
 // an existing output keeps every byte, and the next command works.
 #include "app/cli/run_cli.h"
 #include "commands/file_commands.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 #include "tests/reliability/fault_injection.h"
 
@@ -41,16 +42,15 @@ const std::string old_output = "an older output, which must survive";
 struct faults : ::testing::Test {
     faults()
     {
-        workspace.load_tables();
-        workspace.password = "fixture1";
+        password.text = "fixture1";
     }
 
     command_result run(way direction, const std::string& chosen)
     {
-        services = {};
-        services.chosen_files = {chosen};
-        return direction == way::encrypt ? encrypt_a_file(workspace, services)
-                                         : decrypt_a_file(workspace, services);
+        boxes = {};
+        boxes.chosen_files = {chosen};
+        return direction == way::encrypt ? encrypt_a_file(password, boxes, control)
+                                         : decrypt_a_file(password, boxes, control);
     }
 
     // What encrypting `file` gives; nothing of it stays in the folder.
@@ -70,19 +70,20 @@ struct faults : ::testing::Test {
                              const std::string& output_name, const std::vector<std::string>& names)
     {
         EXPECT_EQ(result.status, outcome::failed);
-        EXPECT_EQ(services.failures, std::vector<std::string>{message});
-        EXPECT_TRUE(services.messages.empty() && services.warnings.empty());
+        EXPECT_EQ(boxes.failures, std::vector<std::string>{message});
+        EXPECT_TRUE(boxes.messages.empty() && boxes.warnings.empty());
         EXPECT_EQ(read_bytes(folder / output_name), old_output);
         EXPECT_EQ(folder.names(), names) << "a temporary file is left";
-        EXPECT_EQ(workspace.password, "fixture1");
+        EXPECT_EQ(password.text, "fixture1");
     }
 
     // The folder holds only the direction's input (the text, or `cipher`)
     // and an old output; their names, sorted.
     std::vector<std::string> start_afresh(const struct direction_files& d, const std::string& cipher);
 
-    cipher_workspace workspace;
-    scripted_services services;
+    secret_text password;
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
 };
 
@@ -212,24 +213,24 @@ TEST_F(faults, an_output_forced_to_disk_in_steps_is_whole_or_nothing)
     }
     const std::string at_once = encrypted(long_text);
     write_bytes(folder / "notes.txt", long_text);
-    services = {};
-    services.chosen_files = {folder / "notes.txt"};
-    services.longest_sync_wait_time = std::chrono::milliseconds(25);
-    ASSERT_EQ(encrypt_a_file(workspace, services).status, outcome::completed);
+    boxes = {};
+    boxes.chosen_files = {folder / "notes.txt"};
+    control.longest_sync_wait_time = std::chrono::milliseconds(25);
+    ASSERT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
     EXPECT_TRUE(read_bytes(folder / "notes.enc") == at_once);
 
     write_bytes(folder / "notes.enc", old_output);
-    services = {};
-    services.chosen_files = {folder / "notes.txt"};
-    services.longest_sync_wait_time = std::chrono::milliseconds(25);
+    boxes = {};
+    boxes.chosen_files = {folder / "notes.txt"};
+    control.yields = 0;
     command_result result;
     {
         // Fails the first step, long before the output is complete.
         const injected_fault fault(failing(io_fault::call::fsync, folder.path().string(), 0, EIO));
-        result = encrypt_a_file(workspace, services);
+        result = encrypt_a_file(password, boxes, control);
         EXPECT_TRUE(fault.fired());
     }
-    EXPECT_LT(services.yields, at_once.size() / 16) << "the failure came only at the end";
+    EXPECT_LT(control.yields, at_once.size() / 16) << "the failure came only at the end";
     expect_nothing_lost(result, "The File " + (folder / "notes.enc") + " cannot be written: Input/output error",
                         "notes.enc", {"notes.enc", "notes.txt"});
 }
@@ -274,7 +275,7 @@ TEST_F(faults, a_disk_that_fills_loses_nothing)
 
     const command_result result = run(way::encrypt, (disk / "notes.txt").string());
     EXPECT_EQ(result.status, outcome::failed);
-    EXPECT_EQ(services.failures, std::vector<std::string>{"The File " + (disk / "notes.enc").string() +
+    EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + (disk / "notes.enc").string() +
                                                           " cannot be written: No space left on device"});
     EXPECT_EQ(read_bytes(disk / "notes.enc"), old_output);
     EXPECT_EQ(names_before(), before) << "a temporary file is left";
@@ -291,17 +292,6 @@ TEST_F(faults, a_disk_that_fills_loses_nothing)
 
 // Removing a file that is open leaves it readable to the end here: the
 // command finishes from what it opened, and the output is whole.
-class removing_services : public scripted_services {
-public:
-    std::function<void()> on_first_yield;
-    void yield_due() override
-    {
-        if (yields++ == 0 && on_first_yield) {
-            on_first_yield();
-        }
-    }
-};
-
 TEST_F(faults, an_input_removed_while_it_is_read_is_still_done_whole)
 {
     std::string notes;
@@ -309,10 +299,14 @@ TEST_F(faults, an_input_removed_while_it_is_read_is_still_done_whole)
         notes += "line " + std::to_string(i) + " of notes removed while read\r\n";
     }
     write_bytes(folder / "notes.txt", notes);
-    removing_services removing;
-    removing.chosen_files = {folder / "notes.txt"};
-    removing.on_first_yield = [&] { fs::remove(folder / "notes.txt"); };
-    EXPECT_EQ(encrypt_a_file(workspace, removing).status, outcome::completed);
+    boxes.chosen_files = {folder / "notes.txt"};
+    control.on_yield = [&](std::uint64_t yield) {
+        if (yield == 1) {
+            fs::remove(folder / "notes.txt");
+        }
+    };
+    EXPECT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    control.on_yield = nullptr;
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.enc"});
 
     EXPECT_EQ(run(way::decrypt, folder / "notes.enc").status, outcome::completed);
@@ -329,14 +323,14 @@ TEST_F(faults, without_unnamed_files_a_hidden_temporary_file_is_used_and_removed
                                                   EOPNOTSUPP));
     std::vector<std::string> while_written;
     fs::perms hidden_permissions{};
-    removing_services stopping;
-    stopping.chosen_files = {folder / "notes.txt"};
-    stopping.on_first_yield = [&] {
+    boxes.chosen_files = {folder / "notes.txt"};
+    control.on_yield = [&](std::uint64_t) {
         while_written = folder.names();
         hidden_permissions = fs::status(folder / while_written.front()).permissions();
         throw command_interrupted{};
     };
-    EXPECT_THROW(encrypt_a_file(workspace, stopping), command_interrupted);
+    EXPECT_THROW(encrypt_a_file(password, boxes, control), command_interrupted);
+    control.on_yield = nullptr;
     EXPECT_TRUE(no_unnamed_files.fired());
     ASSERT_EQ(while_written.size(), 3u);
     EXPECT_EQ(while_written[0].rfind(".notes.enc.varnelle-", 0), 0u) << while_written[0];

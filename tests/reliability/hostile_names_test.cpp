@@ -160,6 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_directory(work / "folder");
                       fs::create_directory_symlink("folder", work / "notes.enc");
                   }}),
-    [](const ::testing::TestParamInfo<name_case>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<name_case>& param_info) { return param_info.param.label; });
 
 }  // namespace

@@ -4,7 +4,8 @@
 // its name, and the old output stays as it was.
 #include "app/cli/run_cli.h"
 #include "commands/file_commands.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -96,20 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         not_a_file_case{"empty_device", [](const temp_folder&) { return std::string("/dev/null"); }},
         not_a_file_case{"random_device",
                         [](const temp_folder&) { return std::string("/dev/urandom"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Services that change the input at the first yield, when the first piece
-// of it has been read and more is still to come.
-class changing_services : public scripted_services {
-public:
-    std::function<void()> on_first_yield;
-    void yield_due() override
-    {
-        if (yields++ == 0) {
-            on_first_yield();
-        }
-    }
-};
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct change_case {
     const char* name;
@@ -138,18 +126,23 @@ TEST_P(changed_input, fails_with_its_name_and_keeps_the_old_output)
     write_bytes(folder / "notes.enc", old_output);
     const auto names_before = folder.names();
 
-    cipher_workspace workspace;
-    workspace.load_tables();
-    workspace.password = "fixture1";
-    changing_services services;
-    services.chosen_files = {input};
-    services.on_first_yield = [&] { GetParam().change(input, folder); };
-    const command_result result = encrypt_a_file(workspace, services);
+    secret_text password{"fixture1"};
+    // The input changes at the first yield, when the first piece of it has
+    // been read and more is still to come.
+    fake_dialogs boxes;
+    fake_work_control control;
+    boxes.chosen_files = {input};
+    control.on_yield = [&](std::uint64_t yield) {
+        if (yield == 1) {
+            GetParam().change(input, folder);
+        }
+    };
+    const command_result result = encrypt_a_file(password, boxes, control);
 
     EXPECT_EQ(result.status, outcome::failed);
-    EXPECT_EQ(services.failures, std::vector<std::string>{"The File " + input +
+    EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + input +
                                                           " changed while it was read; nothing was written"});
-    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(boxes.messages.empty());
     EXPECT_EQ(read_bytes(folder / "notes.enc"), old_output);
     EXPECT_EQ(folder.names(), names_before) << "a temporary file is left";
 }
@@ -178,6 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
                         write_bytes(folder / "new.txt", read_bytes(input));
                         fs::rename(folder / "new.txt", input);
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

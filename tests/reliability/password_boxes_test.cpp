@@ -31,12 +31,12 @@ private slots:
         QFETCH(QString, ending);
         dialog_script script;
         script.messages_to_confirm = 10;
-        qt_dialog_services services;
-        services.use_script(&script);
-        services.set_program_end([] {});
+        qt_dialog_services boxes;
+        boxes.use_script(&script);
+        boxes.set_program_end([] {});
         std::vector<std::string> handed_over;
         QPointer<get_password_frm> window(new get_password_frm(
-            services, [&](const std::string& password) { handed_over.push_back(password); }));
+            boxes, [&](const std::string& password) { handed_over.push_back(password); }));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* text1 = find_control<QLineEdit>(*window, "Text1");

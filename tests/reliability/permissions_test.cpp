@@ -3,7 +3,8 @@
 // allowed; and its bytes go to a file
 // that only its owner can open from before the first byte is written.
 #include "commands/file_commands.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 #include "tests/reliability/fault_injection.h"
 
@@ -63,9 +64,9 @@ TEST_P(output_permissions, are_never_wider_than_the_input)
     const permission_case c = GetParam();
     const umask_for_a_while mask(c.umask);
     temp_folder folder;
-    cipher_workspace workspace;
-    workspace.password = "fixture1";
-    scripted_services services;
+    secret_text password{"fixture1"};
+    fake_dialogs boxes;
+    fake_work_control control;
 
     write_bytes(folder / "notes.txt", "private notes\r\n");
     ::chmod((folder / "notes.txt").c_str(), c.input);
@@ -81,8 +82,8 @@ TEST_P(output_permissions, are_never_wider_than_the_input)
             ::fstat(fd, &info);
             while_written.push_back(info.st_mode & 07777);
         }));
-        services.chosen_files = {folder / "notes.txt"};
-        ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+        boxes.chosen_files = {folder / "notes.txt"};
+        ASSERT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
     }
     ASSERT_FALSE(while_written.empty());
     for (const mode_t mode : while_written) {
@@ -93,8 +94,8 @@ TEST_P(output_permissions, are_never_wider_than_the_input)
 
     // Decrypting an encrypted file of the same permissions.
     ::chmod((folder / "notes.enc").c_str(), c.input);
-    services.chosen_files = {folder / "notes.enc"};
-    ASSERT_EQ(decrypt_a_file(workspace, services).status, command_result::outcome::completed);
+    boxes.chosen_files = {folder / "notes.enc"};
+    ASSERT_EQ(decrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
     expect_no_wider(mode_of(folder / "notes.dec"), c.input);
 }
 
@@ -116,11 +117,11 @@ TEST(output_group, outside_the_inputs_group_is_not_let_in)
     if (::chown((folder / "notes.txt").c_str(), static_cast<uid_t>(-1), other_group) != 0) {
         GTEST_SKIP() << "cannot give the input another group here";
     }
-    cipher_workspace workspace;
-    workspace.password = "fixture1";
-    scripted_services services;
-    services.chosen_files = {folder / "notes.txt"};
-    ASSERT_EQ(encrypt_a_file(workspace, services).status, command_result::outcome::completed);
+    secret_text password{"fixture1"};
+    fake_dialogs boxes;
+    fake_work_control control;
+    boxes.chosen_files = {folder / "notes.txt"};
+    ASSERT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
     struct stat info {};
     ASSERT_EQ(::stat((folder / "notes.enc").c_str(), &info), 0);
     if (info.st_gid == other_group) {

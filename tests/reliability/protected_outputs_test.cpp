@@ -3,7 +3,8 @@
 // final target replaced in the target's own folder, and the link stays.
 #include "commands/file_commands.h"
 #include "tests/support/loaded_workspace.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,29 @@ const std::string old_output = "an older output, which must survive";
 struct protected_outputs : ::testing::Test {
     protected_outputs() { write_bytes(folder / "notes.txt", text); }
 
-    command_result encrypt(const std::string& output = {})
+    command_result encrypt()
     {
-        services = {};
-        services.chosen_files = {folder / "notes.txt"};
-        command_options options;
-        options.output_path = output;
-        return encrypt_a_file(workspace, services, options);
+        boxes = {};
+        boxes.chosen_files = {folder / "notes.txt"};
+        return encrypt_a_file(password, boxes, control);
     }
 
     // What encrypting the text gives, from a run into a file of its own.
     std::string encrypted_text()
     {
-        EXPECT_EQ(encrypt(folder / "fresh.enc").status, outcome::completed);
+        const auto cipher = make_block_cipher(password.text);
+        EXPECT_EQ(transform_file(transform_direction::encrypt, folder / "notes.txt", folder / "fresh.enc",
+                                 *cipher, control)
+                      .status,
+                  transform_result::outcome::completed);
         const std::string bytes = read_bytes(folder / "fresh.enc");
         fs::remove(folder / "fresh.enc");
         return bytes;
     }
 
-    cipher_workspace workspace = loaded_workspace();
-    scripted_services services;
+    secret_text password{varnelle::testing::fixture_password};
+    fake_dialogs boxes;
+    fake_work_control control;
     temp_folder folder;
 };
 
@@ -57,9 +61,9 @@ TEST_F(protected_outputs, a_read_only_output_is_refused_and_kept)
         write_bytes(folder / "notes.enc", old_output);
         fs::permissions(folder / "notes.enc", mode);
         EXPECT_EQ(encrypt().status, outcome::failed);
-        EXPECT_EQ(services.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
+        EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
                                                               " is read-only; nothing was changed"});
-        EXPECT_TRUE(services.messages.empty());
+        EXPECT_TRUE(boxes.messages.empty());
         EXPECT_EQ(read_bytes(folder / "notes.enc"), old_output);
         EXPECT_EQ(fs::status(folder / "notes.enc").permissions(), mode);
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
@@ -76,7 +80,7 @@ TEST_F(protected_outputs, a_link_to_a_read_only_file_is_refused)
     fs::permissions(folder / "kept.enc", fs::perms::owner_read);
     fs::create_symlink("kept.enc", folder / "notes.enc");
     EXPECT_EQ(encrypt().status, outcome::failed);
-    EXPECT_EQ(services.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
+    EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
                                                           " is read-only; nothing was changed"});
     EXPECT_EQ(read_bytes(folder / "kept.enc"), old_output);
     EXPECT_TRUE(fs::is_symlink(folder / "notes.enc"));
@@ -111,8 +115,8 @@ TEST_P(output_links, are_written_through_and_stay_links)
     const auto before = links_before();
 
     const command_result result = encrypt();
-    ASSERT_EQ(result.status, outcome::completed) << ::testing::PrintToString(services.failures);
-    EXPECT_EQ(services.messages, std::vector<std::string>{"The File " + (folder / "notes.txt") +
+    ASSERT_EQ(result.status, outcome::completed) << ::testing::PrintToString(boxes.failures);
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{"The File " + (folder / "notes.txt") +
                                                           " is Encrypted and Stored as " +
                                                           (folder / "notes.enc")});
     EXPECT_EQ(links_before(), before) << "the links stay as they were";
@@ -155,16 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink("elsewhere/new.bin", folder / "notes.enc");
                       return std::string("elsewhere/new.bin");
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(protected_outputs, a_loop_of_links_is_refused)
 {
     fs::create_symlink("notes.enc", folder / "loop.enc");
     fs::create_symlink("loop.enc", folder / "notes.enc");
     EXPECT_EQ(encrypt().status, outcome::failed);
-    ASSERT_EQ(services.failures.size(), 1u);
-    EXPECT_NE(services.failures[0].find("Too many levels of symbolic links"), std::string::npos)
-        << services.failures[0];
+    ASSERT_EQ(boxes.failures.size(), 1u);
+    EXPECT_NE(boxes.failures[0].find("Too many levels of symbolic links"), std::string::npos)
+        << boxes.failures[0];
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"loop.enc", "notes.enc", "notes.txt"}));
 }
 

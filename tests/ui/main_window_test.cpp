@@ -159,16 +159,13 @@ private slots:
         QCOMPARE(button("encrypt_btn")->text(), QString("&Encrypt"));
     }
 
-    void load_fills_the_tables_and_leaves_the_password()
+    void showing_the_window_leaves_the_password()
     {
         qt_dialog_services own;
         main_frm fresh(own);
-        fresh.workspace.password = "kept1234";
-        QVERIFY(fresh.workspace.ip_table.empty());
+        fresh.password.text = "kept1234";
         fresh.show();
-        QVERIFY(!fresh.workspace.ip_table.empty());
-        QVERIFY(!fresh.workspace.pc2_table.empty());
-        QCOMPARE(fresh.workspace.password, std::string("kept1234"));
+        QCOMPARE(fresh.password.text, std::string("kept1234"));
     }
 
     void the_keyboard_starts_on_quit()
@@ -220,7 +217,7 @@ private slots:
         QVERIFY(script.prompts.empty());
         QVERIFY(script.messages.empty());
         QCOMPARE(files_in_folder(), QStringList{"notes.txt"});
-        QCOMPARE(window->workspace.password, std::string());
+        QCOMPARE(window->password.text, std::string());
     }
 
     void encrypts_then_decrypts_asking_the_password_once()
@@ -234,7 +231,7 @@ private slots:
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QCOMPARE(script.prompts, std::vector<std::string>{password_prompt});
         QCOMPARE(script.messages, std::vector<std::string>{encrypted_message(path("notes.txt"), path("notes.enc"))});
-        QCOMPARE(window->workspace.password, std::string("abcdefgh"));
+        QCOMPARE(window->password.text, std::string("abcdefgh"));
         const QByteArray cipher = read_all(path("notes.enc"));
         QVERIFY(!cipher.isEmpty());
         QVERIFY(!cipher.contains("Dear"));
@@ -248,7 +245,7 @@ private slots:
 
     void a_file_that_cannot_be_read_is_reported_and_the_program_goes_on()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("notes.txt"), "hello\r\n");
         script.file_names = {path("missing.txt").toStdString(), path("notes.txt").toStdString()};
         script.messages_to_confirm = 2;
@@ -267,7 +264,7 @@ private slots:
 
     void decrypting_sets_the_default_extension_for_later_dialogs()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         script.file_names = {"", "", ""};
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QTest::mouseClick(button("dec_btn"), Qt::LeftButton);
@@ -284,7 +281,7 @@ private slots:
 
     void one_command_at_a_time()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("notes.txt"), "hello\r\n");
         script.file_names = {path("notes.txt").toStdString()};
         script.messages_to_confirm = 1;
@@ -314,7 +311,7 @@ private slots:
     {
         QFETCH(bool, by_quit);
         services->set_poll_interval(std::chrono::steady_clock::duration::zero());
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("long.txt"), long_text());
         script.file_names = {path("long.txt").toStdString()};
         // Runs at the command's first look at the event loop.
@@ -336,7 +333,7 @@ private slots:
     {
         services->set_poll_interval(std::chrono::steady_clock::duration::zero());
         window->set_progress_delay(std::chrono::milliseconds(0));
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("long.txt"), long_text());
         script.file_names = {path("long.txt").toStdString()};
         script.messages_to_confirm = 1;
@@ -356,7 +353,7 @@ private slots:
 
     void dropped_files_run_one_after_another()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("a.txt"), "first\r\n");
         write_all(path("b.txt"), "second\r\n");
         script.file_names = {path("b.txt").toStdString()};
@@ -376,7 +373,7 @@ private slots:
 
     void files_dropped_together_never_replace_each_others_output()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("report.2023.txt"), "figures of 2023\r\n");
         write_all(path("report.2024.txt"), "figures of 2024\r\n");
         write_all(path("other.txt"), "other\r\n");
@@ -400,7 +397,7 @@ private slots:
 
     void a_line_end_in_a_name_is_shown_escaped()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("two\nlines.txt"), "text\r\n");
         script.messages_to_confirm = 1;
         QVERIFY(drop({path("two\nlines.txt")}));
@@ -411,7 +408,7 @@ private slots:
 
     void a_drop_during_a_command_is_ignored()
     {
-        window->workspace.password = "abcdefgh";
+        window->password.text = "abcdefgh";
         write_all(path("a.txt"), "first\r\n");
         write_all(path("b.txt"), "second\r\n");
         script.file_names = {path("a.txt").toStdString()};

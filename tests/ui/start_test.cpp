@@ -39,8 +39,7 @@ private slots:
         main_frm* main_window = start.existing_main_window();
         QVERIFY(main_window);
         QVERIFY(main_window->isVisible());
-        QCOMPARE(main_window->workspace.password, std::string("abcdefgh"));
-        QVERIFY(!main_window->workspace.ip_table.empty());  // loaded as it was shown
+        QCOMPARE(main_window->password.text, std::string("abcdefgh"));
         QTRY_VERIFY(password_window.isNull());
         QVERIFY(!ended);
 

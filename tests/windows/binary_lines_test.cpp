@@ -58,7 +58,7 @@ TEST(BinaryFiles, LfAndCtrlZInCipherLinesAndHighBytesInTextComeBack)
     ASSERT_EQ(run.decrypt(folder / "notes.enc").status, command_result::outcome::completed);
 
     EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
-    EXPECT_TRUE(run.services.failures.empty());
+    EXPECT_TRUE(run.boxes.failures.empty());
 }
 
 }  // namespace

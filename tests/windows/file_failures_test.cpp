@@ -37,8 +37,8 @@ TEST(WindowsFailures, FilesThatCannotBeUsedAreNamedWithTheReason)
         SCOPED_TRACE(c.chosen);
         command_fixture run(password);
         EXPECT_EQ(run.encrypt(folder / c.chosen).status, command_result::outcome::failed);
-        ASSERT_EQ(run.services.failures.size(), 1u);
-        const std::string& shown = run.services.failures[0];
+        ASSERT_EQ(run.boxes.failures.size(), 1u);
+        const std::string& shown = run.boxes.failures[0];
         const std::string start = "The File " + (folder / c.named) + " " + c.failure + ": ";
         EXPECT_EQ(shown.rfind(start, 0), 0u) << shown;
         if (*c.reason != '\0') {
@@ -47,7 +47,7 @@ TEST(WindowsFailures, FilesThatCannotBeUsedAreNamedWithTheReason)
             EXPECT_GT(shown.size(), start.size() + 3) << shown;
             EXPECT_EQ(shown.find("system error"), std::string::npos) << shown;
         }
-        EXPECT_TRUE(run.services.messages.empty());
+        EXPECT_TRUE(run.boxes.messages.empty());
     }
     CloseHandle(owner);
     EXPECT_EQ(utf8_names(folder.path()),
@@ -63,7 +63,7 @@ TEST(WindowsFailures, AStoppedCommandLeavesTheOldOutputAndNoTemporaryFile)
     write_bytes(folder.path() / "notes.txt", std::string(100000, 'x') + "\r\n");
     write_bytes(folder.path() / "notes.enc", "the old output");
     command_fixture run(password);
-    run.services.interrupt_at_yield = 5000;
+    run.control.interrupt_at_yield = 5000;
 
     EXPECT_THROW(run.encrypt(folder / "notes.txt"), command_interrupted);
 

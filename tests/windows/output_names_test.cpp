@@ -72,9 +72,9 @@ TEST_P(SpelledPaths, OutputLandsBesideTheInputUnderItsDerivedName)
 
     const command_result result = run.encrypt(chosen);
 
-    ASSERT_EQ(result.status, command_result::outcome::completed) << ::testing::PrintToString(run.services.failures);
+    ASSERT_EQ(result.status, command_result::outcome::completed) << ::testing::PrintToString(run.boxes.failures);
     EXPECT_EQ(result.output_path, derive_output_path(chosen, "enc"));
-    EXPECT_EQ(run.services.messages,
+    EXPECT_EQ(run.boxes.messages,
               std::vector<std::string>{"The File " + chosen + " is Encrypted and Stored as " +
                                        result.output_path});
     EXPECT_EQ(utf8_names(docs), (std::vector<std::string>{"notes.enc", "notes.txt"}));
@@ -111,21 +111,24 @@ TEST(WindowsOutputNames, InputReachedThroughAnotherLetterCaseIsLeftAlone)
         const std::string original = "a text that must survive\r\n";
         write_bytes(folder.path() / c.on_disk, original);
         const std::string chosen = folder / c.chosen;
-        command_options options;
-        if (c.output_upper_case) {
-            options.output_path = upper(chosen);
-        }
         command_fixture run(password);
-
-        const command_result result =
-            c.encrypting ? run.encrypt(chosen, options) : run.decrypt(chosen, options);
-
-        EXPECT_EQ(result.status, command_result::outcome::failed) << c.chosen;
-        ASSERT_EQ(run.services.failures.size(), 1u) << c.chosen;
-        EXPECT_EQ(run.services.failures[0], "The File " + chosen + " cannot be stored as " +
-                                                result.output_path +
-                                                ": that is the file itself. Nothing was changed.");
-        EXPECT_TRUE(run.services.messages.empty());
+        if (c.output_upper_case) {
+            // An output named outright (varnelle-cli's -o).
+            const auto cipher = make_block_cipher(run.password.text);
+            const transform_result result = transform_file(
+                transform_direction::decrypt, chosen, upper(chosen), *cipher, run.control);
+            EXPECT_EQ(result.status, transform_result::outcome::failed) << c.chosen;
+            EXPECT_EQ(result.failure, "The File " + chosen + " cannot be stored as " + upper(chosen) +
+                                          ": that is the file itself. Nothing was changed.");
+        } else {
+            const command_result result = c.encrypting ? run.encrypt(chosen) : run.decrypt(chosen);
+            EXPECT_EQ(result.status, command_result::outcome::failed) << c.chosen;
+            ASSERT_EQ(run.boxes.failures.size(), 1u) << c.chosen;
+            EXPECT_EQ(run.boxes.failures[0], "The File " + chosen + " cannot be stored as " +
+                                                 result.output_path +
+                                                 ": that is the file itself. Nothing was changed.");
+            EXPECT_TRUE(run.boxes.messages.empty());
+        }
         EXPECT_EQ(utf8_names(folder.path()), std::vector<std::string>{c.on_disk});
         EXPECT_EQ(read_bytes(folder.path() / c.on_disk), original);
     }

@@ -31,7 +31,7 @@ TEST_F(ReplaceOutput, ExistingOutputIsReplaced)
     const command_result result = run.encrypt(folder / "notes.txt");
 
     ASSERT_EQ(result.status, command_result::outcome::completed)
-        << ::testing::PrintToString(run.services.failures);
+        << ::testing::PrintToString(run.boxes.failures);
     EXPECT_EQ(read_bytes(output()), expected_cipher_file(password, {"new figures"}));
     // The new output is a file of its own, not read-only.
     EXPECT_EQ(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
@@ -50,7 +50,7 @@ TEST_F(ReplaceOutput, OutputOpenInAnotherProgramStaysAsItWas)
     CloseHandle(editor);
 
     EXPECT_EQ(held.status, command_result::outcome::failed);
-    EXPECT_EQ(run.services.failures,
+    EXPECT_EQ(run.boxes.failures,
               std::vector<std::string>{"The File " + held.output_path +
                                        " cannot be written: another program has it open; close "
                                        "it there and try again"});
@@ -70,7 +70,7 @@ TEST_F(ReplaceOutput, ReadOnlyOutputIsRefused)
     const command_result refused = run.encrypt(folder / "notes.txt");
 
     EXPECT_EQ(refused.status, command_result::outcome::failed);
-    EXPECT_EQ(run.services.failures,
+    EXPECT_EQ(run.boxes.failures,
               std::vector<std::string>{"The File " + refused.output_path +
                                        " is read-only; nothing was changed"});
     EXPECT_EQ(read_bytes(output()), "the old output\r\n");

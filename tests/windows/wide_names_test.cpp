@@ -26,7 +26,7 @@ TEST(WideNames, FileCommandsReadAndWriteThem)
     const command_result decrypted = run.decrypt(encrypted.output_path);
 
     ASSERT_EQ(decrypted.status, command_result::outcome::completed)
-        << ::testing::PrintToString(run.services.failures);
+        << ::testing::PrintToString(run.boxes.failures);
     EXPECT_EQ(encrypted.output_path, utf8(folder.path() / from_utf8(stem + ".enc")));
     EXPECT_EQ(utf8_names(folder.path()),
               (std::vector<std::string>{stem + ".dec", stem + ".enc", stem + ".txt"}));

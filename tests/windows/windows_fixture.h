@@ -6,7 +6,8 @@
 #include "engine/block_cipher.h"
 #include "engine/cipher_workspace.h"
 #include "commands/file_commands.h"
-#include "tests/support/scripted_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 
 #include <windows.h>
@@ -60,27 +61,24 @@ inline std::string expected_cipher_file(const std::string& password,
     return file;
 }
 
-// A workspace holding `password`, and dialogs that answer from a script.
+// The program's password, and dialogs that answer from a script.
 struct command_fixture {
-    explicit command_fixture(std::string password)
-    {
-        workspace.password = std::move(password);
-        workspace.load_tables();
-    }
+    explicit command_fixture(const std::string& typed) : password(typed) {}
 
     command_result encrypt(const std::string& chosen, const command_options& options = {})
     {
-        services.chosen_files.push_back(chosen);
-        return encrypt_a_file(workspace, services, options);
+        boxes.chosen_files.push_back(chosen);
+        return encrypt_a_file(password, boxes, control, options);
     }
     command_result decrypt(const std::string& chosen, const command_options& options = {})
     {
-        services.chosen_files.push_back(chosen);
-        return decrypt_a_file(workspace, services, options);
+        boxes.chosen_files.push_back(chosen);
+        return decrypt_a_file(password, boxes, control, options);
     }
 
-    cipher_workspace workspace;
-    scripted_services services;
+    secret_text password;
+    fake_dialogs boxes;
+    fake_work_control control;
 };
 
 }  // namespace varnelle::testing

@@ -131,7 +131,6 @@ main_frm::~main_frm()
 {
     services_.set_progress_listener(nullptr);
     services_.set_dialog_parent(nullptr);
-    workspace.wipe();
 }
 
 void main_frm::showEvent(QShowEvent* event)
@@ -146,7 +145,7 @@ void main_frm::showEvent(QShowEvent* event)
 
 void main_frm::main_frm_load()
 {
-    workspace.load_tables();
+    // Nothing to load: the cipher is made for each command from the password.
 }
 
 void main_frm::enc_btn_click()
@@ -167,7 +166,7 @@ void main_frm::quit_btn_click()
 std::optional<command_result> main_frm::run_command(file_command command,
                                                     const command_options& options)
 {
-    // The commands share the workspace: one at a time.
+    // The commands share the dialogs and the password: one at a time.
     if (command_running_ || services_.ending()) {
         return std::nullopt;
     }
@@ -180,7 +179,7 @@ std::optional<command_result> main_frm::run_command(file_command command,
     {
         qt_dialog_services::running_command running(services_);
         try {
-            result = command(workspace, services_, options);
+            result = command(password, services_, services_, options);
         } catch (const command_interrupted&) {
             // Quit or the window closed: the command has removed its
             // unfinished output; the program ends as `running` goes.

@@ -1,10 +1,9 @@
 // The main window: "Encrypt a File", "Decrypt a File" and Quit. It owns the
-// program's state, the cipher workspace with the password, for as long as
-// the program runs.
+// program's state, the password, for as long as the program runs.
 #pragma once
 
-#include "engine/cipher_workspace.h"
 #include "commands/file_commands.h"
+#include "engine/secret_text.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -28,9 +27,9 @@ public:
     explicit main_frm(qt_dialog_services& services);
     ~main_frm() override;
 
-    // The password and every other field of the cipher. The password window
-    // and the commands' password question write `workspace.password`.
-    cipher_workspace workspace;
+    // The password, kept for the program's run. The password window and
+    // the commands' password question write it.
+    secret_text password;
 
     bool command_running() const { return command_running_; }
 
@@ -50,7 +49,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    using file_command = command_result (*)(cipher_workspace&, dialog_services&,
+    using file_command = command_result (*)(secret_text&, dialogs&, work_control&,
                                             const command_options&);
 
     void main_frm_load();

@@ -17,7 +17,7 @@ void program::start()
 {
     password_window_ = new get_password_frm(services_, [this](const std::string& password) {
         main_frm& window = main_window();
-        window.workspace.password = password;
+        window.password.text = password;
         services_.show_window(window);
     });
     services_.show_window(*password_window_);

@@ -3,7 +3,8 @@
 // and ending, and the yield that keeps the windows live during a command.
 #pragma once
 
-#include "commands/dialog_services.h"
+#include "commands/dialogs.h"
+#include "lines/work_control.h"
 #include "ui/qt/dialog_script.h"
 
 #include <QString>
@@ -26,7 +27,7 @@ struct command_progress {
     std::chrono::steady_clock::duration working_for{};
 };
 
-class qt_dialog_services : public dialog_services {
+class qt_dialog_services : public dialogs, public work_control {
 public:
     qt_dialog_services();
     ~qt_dialog_services() override;

@@ -1,38 +1,35 @@
-// Dialog services that answer from a script and record what the user saw.
+// The one fake of the dialogs: answers from a script, records what the user
+// saw. A box with no answer waiting is cancelled, so a test fails instead of
+// hanging.
 #pragma once
 
-#include "commands/dialog_services.h"
+#include "commands/dialogs.h"
 
-#include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace varnelle::testing {
 
-class scripted_services : public dialog_services {
+class fake_dialogs : public dialogs {
 public:
     // What the dialogs answer, in order; choose_file gives "" (cancel) and
     // ask_text nullopt (Cancel) when their script has run out.
     std::deque<std::string> chosen_files;
     std::deque<std::optional<std::string>> answers;
-    // Throws command_interrupted from this yield on (1 = the first).
-    std::optional<std::uint64_t> interrupt_at_yield;
-    // Forcing the output to disk in steps, as a window asks (zero: at the end).
-    std::chrono::milliseconds longest_sync_wait_time{};
+    // Runs as a message box would appear, while its caller still waits; a
+    // test looks at the windows at that moment.
+    std::function<void(const std::string&)> on_message;
 
     std::string extension = "*.*";
     std::vector<std::string> extensions_at_choice;  // the default extension each dialog showed
     std::vector<std::string> prompts;
     std::vector<std::string> messages;
-    std::vector<std::string> warnings;  // closing messages shown with a warning
+    std::vector<std::string> warnings;       // closing messages shown with a warning
     std::vector<std::string> warning_texts;  // and the warnings themselves
     std::vector<std::string> failures;
-    std::uint64_t yields = 0;
-    std::uint64_t progress_reports = 0;
-    std::uint64_t last_done = 0;
-    std::uint64_t last_total = 0;
 
     std::string choose_file() override
     {
@@ -56,32 +53,35 @@ public:
         answers.pop_front();
         return answer;
     }
-    void show_message(const std::string& text) override { messages.push_back(text); }
+    void show_message(const std::string& text) override
+    {
+        messages.push_back(text);
+        shown(text);
+    }
     void show_warning(const std::string& message, const std::string& warning) override
     {
         warnings.push_back(message);
         warning_texts.push_back(warning);
+        shown(message);
     }
-    void show_failure(const std::string& text) override { failures.push_back(text); }
-    void yield_due() override
+    void show_failure(const std::string& text) override
     {
-        ++yields;
-        if (interrupt_at_yield && yields >= *interrupt_at_yield) {
-            throw command_interrupted{};
-        }
-    }
-    std::chrono::milliseconds longest_sync_wait() const override { return longest_sync_wait_time; }
-    void report_progress(std::uint64_t done, std::uint64_t total) override
-    {
-        ++progress_reports;
-        last_done = done;
-        last_total = total;
+        failures.push_back(text);
+        shown(text);
     }
 
     // Everything the user was shown, in one count.
     std::size_t boxes_shown() const
     {
         return prompts.size() + messages.size() + warnings.size() + failures.size();
+    }
+
+private:
+    void shown(const std::string& text)
+    {
+        if (on_message) {
+            on_message(text);
+        }
     }
 };
 

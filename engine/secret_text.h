@@ -5,6 +5,7 @@
 #include "engine/secure_wipe.h"
 
 #include <string>
+#include <string_view>
 
 namespace varnelle {
 
@@ -12,6 +13,7 @@ struct secret_text {
     std::string text;
 
     secret_text() = default;
+    explicit secret_text(std::string_view value) { text.assign(value); }
     secret_text(const secret_text&) = delete;
     secret_text& operator=(const secret_text&) = delete;
     ~secret_text() { secure_wipe(text); }

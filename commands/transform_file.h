@@ -1,0 +1,75 @@
+// One file through the cipher, line by line, into its output: the work of
+// both file commands, with every argument explicit and no dialog. The
+// windows' commands and varnelle-cli both run files through this.
+#pragma once
+
+#include "engine/block_cipher.h"
+#include "file_io/byte_source.h"
+#include "file_io/output_file.h"
+#include "lines/text_evidence.h"
+#include "lines/work_control.h"
+#include "commands/run_outputs.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace varnelle {
+
+enum class transform_direction { encrypt, decrypt };
+
+struct transform_options {
+    // The outputs stored earlier in the same run, which this file must not
+    // replace; the caller adds each completed file's output.
+    const run_outputs* earlier_outputs = nullptr;
+    // Read instead of the input path, which then only names it in messages
+    // (standard input); nullptr: the file at the input path.
+    byte_source* input = nullptr;
+    // Makes the output instead of a file at the output path, which then only
+    // names it (standard output); empty: the file.
+    std::function<std::unique_ptr<output_file>()> make_output = nullptr;
+};
+
+struct transform_result {
+    enum class outcome {
+        completed,  // the output is in place
+        failed,     // nothing written or changed; `failure` says why
+        cancelled,  // stopped by the user through the work control; nothing left behind
+    };
+    outcome status = outcome::cancelled;
+    std::string failure;     // names the file and the reason
+    text_evidence evidence;  // what the decrypted text showed (decrypting only)
+};
+
+// Why the file at `input_path` cannot go to `output_path` at all: the output
+// is the input itself, or one this run has already stored. nullopt: it can.
+// transform_file checks this first; a caller asks beforehand so as not to
+// ask for a password for nothing.
+std::optional<std::string> transform_refusal(const std::string& input_path,
+                                             const std::string& output_path,
+                                             const transform_options& options = {});
+
+// Runs the file at `input_path` into `output_path` under `cipher`, unless
+// transform_refusal gives a reason not to.
+// The output takes its name only when complete and on disk; on failure or
+// cancellation any existing file of that name is as it was.
+transform_result transform_file(transform_direction direction, const std::string& input_path,
+                                const std::string& output_path, const block_cipher& cipher,
+                                work_control& control, const transform_options& options = {});
+
+// What the user is told once a file is done: "The File ... is Encrypted
+// and Stored as ...".
+std::string closing_message(transform_direction direction, const std::string& input_path,
+                            const std::string& output_path);
+
+// The decrypted result does not read as text: a wrong password, or a file
+// that is not an encrypted file.
+bool looks_like_wrong_password(const text_evidence& evidence);
+
+// What the closing message of a decryption must add: the result does not
+// read as text (a wrong password, a file that is not encrypted), damage
+// found, lines that may be wrong. Empty: nothing to add.
+std::string closing_warning(transform_direction direction, const text_evidence& evidence);
+
+}  // namespace varnelle
