@@ -289,15 +289,34 @@ void layout_window::place_bottom_controls()
 
 void layout_window::resize_to_inner_area()
 {
-    const SIZE size = outer_size(twips_to_pixels(inner_width_, dpi_), twips_to_pixels(inner_height_, dpi_),
-                                 style_, ex_style_, dpi_);
-    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_inner_area(twips_to_pixels(inner_width_, dpi_), twips_to_pixels(inner_height_, dpi_), nullptr);
+}
+
+void layout_window::fit_inner_area(int width, int height, const POINT* at)
+{
+    const SIZE size = outer_size(width, height, style_, ex_style_, dpi_);
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (at ? 0 : SWP_NOMOVE);
+    SetWindowPos(window_, nullptr, at ? at->x : 0, at ? at->y : 0, size.cx, size.cy, flags);
+    // The frame the system draws need not be the one it was asked about
+    // (a DPI the title bar does not follow): the inner area decides.
+    RECT inner;
+    GetClientRect(window_, &inner);
+    if (inner.right != width || inner.bottom != height) {
+        SetWindowPos(window_, nullptr, 0, 0, size.cx + width - inner.right, size.cy + height - inner.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
 }
 
 HWND layout_window::control(std::string_view name) const
 {
     const placed_control* found = find(name);
     return found ? found->handle : nullptr;
+}
+
+UINT_PTR layout_window::timer_id(std::string_view name) const
+{
+    const placed_control* found = find(name);
+    return found ? static_cast<UINT_PTR>(found->id) : 0;
 }
 
 std::string_view layout_window::name_of(HWND control) const
@@ -475,11 +494,9 @@ LRESULT layout_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam
         }
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         const bool sizable = (style_ & WS_THICKFRAME) != 0;
-        const SIZE size = outer_size(twips_to_pixels(sizable ? width_twips : inner_width_, dpi_),
-                                     twips_to_pixels(sizable ? height_twips : inner_height_, dpi_), style_,
-                                     ex_style_, dpi_);
-        SetWindowPos(window_, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0, size.cx,
-                     size.cy, SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE));
+        const POINT corner = suggested ? POINT{suggested->left, suggested->top} : POINT{0, 0};
+        fit_inner_area(twips_to_pixels(sizable ? width_twips : inner_width_, dpi_),
+                       twips_to_pixels(sizable ? height_twips : inner_height_, dpi_), suggested ? &corner : nullptr);
         place_controls();
         return 0;
     }

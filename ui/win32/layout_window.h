@@ -27,6 +27,8 @@ public:
     HWND control(std::string_view name) const;
     // The name of a control of this window ("" for none).
     std::string_view name_of(HWND control) const;
+    // The id a timer's WM_TIMER carries.
+    UINT_PTR timer_id(std::string_view name) const;
     unsigned dpi() const { return dpi_; }
     const window_layout& layout() const { return layout_; }
 
@@ -73,6 +75,8 @@ private:
     void set_picture(placed_control& control, int width, int height);
     RECT pixel_rect(const placed_control& control) const;
     void resize_to_inner_area();
+    // Sizes the window so that its inner area is width x height pixels.
+    void fit_inner_area(int width, int height, const POINT* at);
     placed_control* find(std::string_view name);
     const placed_control* find(std::string_view name) const;
     placed_control* find_id(int id);

@@ -6,6 +6,8 @@
 #include "ui/logic/main_window_logic.h"
 #include "ui/win32/layout_window.h"
 
+#include <shellapi.h>
+
 #include <deque>
 #include <functional>
 

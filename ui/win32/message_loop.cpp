@@ -1,6 +1,7 @@
 #include "ui/win32/message_loop.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace varnelle::win32 {
 

@@ -62,13 +62,11 @@ LRESULT CALLBACK password_box_proc(HWND edit, UINT message, WPARAM wparam, LPARA
     case WM_CHAR:
         // Control characters (Backspace, Ctrl+C and the like) are the box's own.
         if (wparam >= 0x20 && !has_byte(static_cast<wchar_t>(wparam))) {
-            MessageBeep(MB_OK);
             return 0;
         }
         break;
     case WM_PASTE:
         if (!clipboard_has_bytes(edit)) {
-            MessageBeep(MB_OK);
             return 0;
         }
         break;
