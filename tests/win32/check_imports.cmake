@@ -1,4 +1,5 @@
 # Fails when PROGRAM imports a DLL that is not part of Windows.
+cmake_minimum_required(VERSION 3.25)
 set(system_dlls advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt shell32 user32 ole32 uxtheme)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -19,9 +19,30 @@ namespace {
 // the thread, which the box's own message loop serves).
 std::function<void(HWND)> pending_answer;
 
+// This thread's box titled "Varnelle" (another program's is not this test's).
+HWND varnelle_box()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t title[16] = {};
+            wchar_t kind[16] = {};
+            GetWindowTextW(window, title, 16);
+            GetClassNameW(window, kind, 16);
+            if (std::wstring(title) == L"Varnelle" && std::wstring(kind) == L"#32770") {
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void CALLBACK answer_box(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND box = FindWindowW(L"#32770", L"Varnelle");
+    HWND box = varnelle_box();
     if (!box || !pending_answer) {
         return;
     }
