@@ -28,10 +28,13 @@ grep -q 'DisplayName.*Varnelle' <<<"$entry" || fail "no entry among the installe
 grep -q 'UninstallString.*uninstall.exe' <<<"$entry" || fail "the entry has no uninstaller: $entry"
 "$wine" "$install_dir/varnelle-cli.exe" --version </dev/null >/dev/null || fail "the installed varnelle-cli does not start"
 
-# The uninstaller copies itself away and returns at once; what it removes
-# is gone when the prefix's programs have ended.
+# The uninstaller copies itself away and returns at once; its copy works on
+# after. Its last step is the folder (the entry and shortcut go before it).
 "$wine" "$install_dir/uninstall.exe" /S </dev/null || fail "the uninstaller failed"
-timeout 60 wineserver -w || true
+for _ in $(seq 600); do
+  [ -e "$install_dir" ] || break
+  sleep 0.1
+done
 [ ! -e "$install_dir" ] || fail "the uninstaller left $(ls -A "$install_dir" | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
 if "$wine" reg query "$key" </dev/null >/dev/null 2>&1; then
