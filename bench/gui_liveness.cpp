@@ -1,7 +1,7 @@
 // Does the windows program stay live while it encrypts a large file?
 //
-// The main window, with its real Qt dialog services (boxes answered by a
-// dialog script), runs "Encrypt a File" on a generated text file. Meanwhile
+// The main window, with its real Qt window services (boxes answered by the
+// tests' fake dialogs), runs "Encrypt a File" on a generated text file. Meanwhile
 // a 10 ms timer notes how late each of its ticks comes, and a thread posts
 // an event to the window's thread every 10 ms and notes how long each waits
 // before it is handled. Prints the maximum and the 99th percentile of both,
@@ -13,9 +13,9 @@
 // since output names are cut at the path's first dot. Run offscreen
 // (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen).
 #include "bench/end_to_end_text.h"
-#include "ui/qt/dialog_script.h"
+#include "tests/support/fake_dialogs.h"
 #include "ui/qt/main_frm.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/qt_window_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,16 +90,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    varnelle::dialog_script script;
-    script.file_names = {text_name};
-    script.answers = {std::string("B3nchm4k")};
-    script.messages_to_confirm = 1;
+    varnelle::testing::fake_dialogs boxes;
+    boxes.chosen_files = {text_name};
+    boxes.answers = {std::string("B3nchm4k")};
     clock_type::time_point done;
-    script.on_message = [&done](const std::string&) { done = clock_type::now(); };
+    boxes.on_message = [&done](const std::string&) { done = clock_type::now(); };
 
-    varnelle::qt_dialog_services services;
-    services.use_script(&script);
-    varnelle::main_frm window(services);
+    varnelle::qt_window_services services;
+    varnelle::main_frm window(boxes, services);
     window.show();
 
     // Events are posted while the command runs; ticks and posted events
@@ -159,7 +157,7 @@ int main(int argc, char** argv)
     posting = false;
     poster.join();
 
-    const bool completed = script.messages.size() == 1 && script.unscripted.empty() &&
+    const bool completed = boxes.messages.size() == 1 && boxes.failures.empty() && boxes.warnings.empty() &&
                            QFile::exists(folder.path() + "/text.enc");
     if (!completed) {
         std::fprintf(stderr, "gui_liveness: the command did not complete\n");

@@ -1,6 +1,7 @@
 // The windows program: the password window first, then the main window.
 #include "ui/qt/program.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/qt_dialogs.h"
+#include "ui/qt/qt_window_services.h"
 #include "ui/qt/resources.h"
 
 #include <QApplication>
@@ -16,8 +17,9 @@ int main(int argc, char** argv)
     // is closed without a password, the main window when it is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    varnelle::qt_dialog_services services;
-    varnelle::program program(services);
+    varnelle::qt_dialogs boxes;
+    varnelle::qt_window_services services;
+    varnelle::program program(boxes, services);
     program.start();
     return QApplication::exec();
 }

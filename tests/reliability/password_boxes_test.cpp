@@ -3,7 +3,8 @@
 // a password of the wrong length is refused.
 #include "tests/ui/find_control.h"
 #include "ui/qt/get_password_frm.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_window_services.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -29,14 +30,12 @@ private slots:
     void the_password_window_keeps_nothing_typed()
     {
         QFETCH(QString, ending);
-        dialog_script script;
-        script.messages_to_confirm = 10;
-        qt_dialog_services boxes;
-        boxes.use_script(&script);
-        boxes.set_program_end([] {});
+        testing::fake_dialogs boxes;
+        qt_window_services services;
+        services.set_program_end([] {});
         std::vector<std::string> handed_over;
         QPointer<get_password_frm> window(new get_password_frm(
-            boxes, [&](const std::string& password) { handed_over.push_back(password); }));
+            boxes, services, [&](secret_text& password) { handed_over.push_back(password.text); }));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* text1 = find_control<QLineEdit>(*window, "Text1");
@@ -45,7 +44,7 @@ private slots:
         if (ending == "refuse") {
             QTest::keyClicks(text1, "Qv7#pL2");
             QTest::mouseClick(find_control<QPushButton>(*window, "Command1"), Qt::LeftButton);
-            QCOMPARE(script.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
+            QCOMPARE(boxes.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
         } else {
             QTest::keyClicks(text1, "Qv7#pL2z");
             text2->show();

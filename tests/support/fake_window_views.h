@@ -46,7 +46,7 @@ public:
         into.text = box == password_box::Text1 ? text1 : text2;
     }
     void clear_box(password_box box) override { (box == password_box::Text1 ? text1 : text2).clear(); }
-    void close() override { ++closes; }
+    void close_window() override { ++closes; }
 };
 
 class fake_main_view : public main_window_view {
@@ -58,7 +58,7 @@ public:
     std::vector<double> progress_parts;
     std::deque<std::function<void()>> soon;
 
-    void show() override { ++shows; }
+    void show_window() override { ++shows; }
     void set_commands_enabled(bool enabled) override
     {
         commands_enabled = enabled;

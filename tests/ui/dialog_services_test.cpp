@@ -1,6 +1,7 @@
 // The real message box, input box and open-file dialog, and the yield that
 // keeps the windows live during a command.
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/qt_dialogs.h"
+#include "ui/qt/qt_window_services.h"
 
 #include "modal.h"
 
@@ -48,7 +49,7 @@ private slots:
 
     void message_box_is_titled_varnelle_and_closes_on_ok()
     {
-        qt_dialog_services services;
+        qt_dialogs services;
         QString title, text;
         int buttons = 0;
         QMessageBox::Icon icon = QMessageBox::Warning;
@@ -77,7 +78,7 @@ private slots:
     void input_box_masks_the_answer()
     {
         QFETCH(bool, press_ok);
-        qt_dialog_services services;
+        qt_dialogs services;
         QString title, prompt, at_first, shown;
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         when_modal<QDialog>([&](QDialog* box) {
@@ -108,7 +109,7 @@ private slots:
 
     void file_dialog_opens_with_its_settings_and_keeps_them()
     {
-        qt_dialog_services services;
+        qt_dialogs services;
         QVERIFY(QDir(home.path()).mkpath("letters"));
         const QString chosen = home.path() + "/letters/notes.txt";
         touch(chosen);
@@ -134,36 +135,46 @@ private slots:
         QCOMPARE(mode, QFileDialog::ExistingFile);
 
         // A decrypt command sets "*.enc"; the next dialog, of either
-        // command, opens on encrypted files in the folder last used.
+        // command, opens in the folder last used, still showing every file
+        // (an "Encrypt a File" after it must find the .txt files), with the
+        // encrypted ones a second choice; a typed name gets ".enc".
         services.set_default_extension("*.enc");
         QStringList filters;
+        QString suffix;
         when_modal<QFileDialog>([&](QFileDialog* dialog) {
             folder = dialog->directory().absolutePath();
             filter = dialog->selectedNameFilter();
             filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
             dialog->reject();
         });
         QCOMPARE(services.choose_file(), std::string());  // cancelled: the empty text
         QCOMPARE(folder, QDir(home.path() + "/letters").absolutePath());
-        QCOMPARE(filter, QString("Encrypted files (*.enc)"));
-        QCOMPARE(filters, QStringList({"Encrypted files (*.enc)", "All files (*)"}));
+        QCOMPARE(filter, QString("All files (*)"));
+        QCOMPARE(filters, QStringList({"All files (*)", "Encrypted files (*.enc)"}));
+        QCOMPARE(suffix, QString("enc"));
         QCOMPARE(services.default_extension(), std::string("*.enc"));
     }
 
-    void a_chosen_path_given_beforehand_shows_no_dialog()
+    void a_line_end_in_a_message_is_shown_escaped()
     {
-        qt_dialog_services services;
-        services.choose_next(home.path() + "/dropped.txt");
-        QCOMPARE(services.choose_file(), QFile::encodeName(home.path() + "/dropped.txt").toStdString());
+        qt_dialogs services;
+        QString text;
+        when_modal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        services.show_message("The File two\nlines.txt is Encrypted");
+        QCOMPARE(text, QString("The File two\\nlines.txt is Encrypted"));
     }
 
     void a_command_sees_events_while_it_yields()
     {
-        qt_dialog_services services;
+        qt_window_services services;
         services.set_poll_interval(std::chrono::steady_clock::duration::zero());
         bool handled = false;
         QTimer::singleShot(0, [&] { handled = true; });
-        qt_dialog_services::running_command running(services);
+        qt_window_services::running_command running(services);
         for (int i = 0; i < 100 && !handled; ++i) {
             services.yield_to_events();
         }
@@ -172,11 +183,11 @@ private slots:
 
     void ending_mid_command_interrupts_it_then_ends_the_program()
     {
-        qt_dialog_services services;
+        qt_window_services services;
         int ended = 0;
         services.set_program_end([&] { ++ended; });
         {
-            qt_dialog_services::running_command running(services);
+            qt_window_services::running_command running(services);
             services.end_program();  // Quit pressed while the command runs
             QCOMPARE(ended, 0);      // not before the command has unwound
             QVERIFY_THROWS_EXCEPTION(command_interrupted, services.yield_to_events());
@@ -188,7 +199,7 @@ private slots:
 
     void ending_with_nothing_running_is_at_once()
     {
-        qt_dialog_services services;
+        qt_window_services services;
         int ended = 0;
         services.set_program_end([&] { ++ended; });
         services.end_program();

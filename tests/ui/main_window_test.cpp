@@ -1,7 +1,8 @@
 // The main window: its controls and keyboard, its Load, and the two file
-// commands run through it with scripted boxes.
+// commands run through it with the tests' fake dialogs.
 #include "ui/qt/main_frm.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_window_services.h"
 
 #include "find_control.h"
 
@@ -68,8 +69,8 @@ class main_window_test : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
-    dialog_script script;
-    std::unique_ptr<qt_dialog_services> services;
+    testing::fake_dialogs boxes;
+    std::unique_ptr<qt_window_services> services;
     std::unique_ptr<main_frm> window;
     bool program_ended = false;
 
@@ -117,12 +118,11 @@ private slots:
         if (folder->path().contains('.')) {
             QSKIP("the temporary folder's path holds a dot");
         }
-        script = {};
+        boxes = {};
         program_ended = false;
-        services = std::make_unique<qt_dialog_services>();
-        services->use_script(&script);
+        services = std::make_unique<qt_window_services>();
         services->set_program_end([this] { program_ended = true; });
-        window = std::make_unique<main_frm>(*services);
+        window = std::make_unique<main_frm>(boxes, *services);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -131,7 +131,6 @@ private slots:
     {
         window.reset();
         services.reset();
-        QVERIFY2(script.unscripted.empty(), script.unscripted.empty() ? "" : script.unscripted.front().c_str());
         folder.reset();
     }
 
@@ -161,8 +160,8 @@ private slots:
 
     void showing_the_window_leaves_the_password()
     {
-        qt_dialog_services own;
-        main_frm fresh(own);
+        qt_window_services own;
+        main_frm fresh(boxes, own);
         fresh.password.text = "kept1234";
         fresh.show();
         QCOMPARE(fresh.password.text, std::string("kept1234"));
@@ -199,7 +198,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(program_ended);  // an access key presses its button a moment later
-        QVERIFY(script.messages.empty() && script.prompts.empty());
+        QVERIFY(boxes.messages.empty() && boxes.prompts.empty());
     }
 
     void cancelling_the_dialog_does_nothing_data()
@@ -212,10 +211,10 @@ private slots:
     {
         QFETCH(QString, button);
         write_all(path("notes.txt"), "hello\r\n");
-        script.file_names = {""};
+        boxes.chosen_files = {""};
         QTest::mouseClick(this->button(button.toLatin1()), Qt::LeftButton);
-        QVERIFY(script.prompts.empty());
-        QVERIFY(script.messages.empty());
+        QVERIFY(boxes.prompts.empty());
+        QVERIFY(boxes.messages.empty());
         QCOMPARE(files_in_folder(), QStringList{"notes.txt"});
         QCOMPARE(window->password.text, std::string());
     }
@@ -224,21 +223,20 @@ private slots:
     {
         const QByteArray text = "Dear Ann,\r\nthe key is under the mat.\r\n\r\nBob\r\n";
         write_all(path("notes.txt"), text);
-        script.file_names = {path("notes.txt").toStdString(), path("notes.enc").toStdString()};
-        script.answers = {std::string("abcdefgh")};
-        script.messages_to_confirm = 2;
+        boxes.chosen_files = {path("notes.txt").toStdString(), path("notes.enc").toStdString()};
+        boxes.answers = {std::string("abcdefgh")};
 
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
-        QCOMPARE(script.prompts, std::vector<std::string>{password_prompt});
-        QCOMPARE(script.messages, std::vector<std::string>{encrypted_message(path("notes.txt"), path("notes.enc"))});
+        QCOMPARE(boxes.prompts, std::vector<std::string>{password_prompt});
+        QCOMPARE(boxes.messages, std::vector<std::string>{encrypted_message(path("notes.txt"), path("notes.enc"))});
         QCOMPARE(window->password.text, std::string("abcdefgh"));
         const QByteArray cipher = read_all(path("notes.enc"));
         QVERIFY(!cipher.isEmpty());
         QVERIFY(!cipher.contains("Dear"));
 
         QTest::mouseClick(button("dec_btn"), Qt::LeftButton);
-        QCOMPARE(script.prompts.size(), std::size_t{1});  // the password is kept
-        QCOMPARE(script.messages.back(), decrypted_message(path("notes.enc"), path("notes.dec")));
+        QCOMPARE(boxes.prompts.size(), std::size_t{1});  // the password is kept
+        QCOMPARE(boxes.messages.back(), decrypted_message(path("notes.enc"), path("notes.dec")));
         QCOMPARE(read_all(path("notes.dec")), text);
         QCOMPARE(files_in_folder(), QStringList({"notes.dec", "notes.enc", "notes.txt"}));
     }
@@ -247,46 +245,38 @@ private slots:
     {
         window->password.text = "abcdefgh";
         write_all(path("notes.txt"), "hello\r\n");
-        script.file_names = {path("missing.txt").toStdString(), path("notes.txt").toStdString()};
-        script.messages_to_confirm = 2;
+        boxes.chosen_files = {path("missing.txt").toStdString(), path("notes.txt").toStdString()};
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
-        QCOMPARE(script.messages.size(), std::size_t{1});
-        QVERIFY(QString::fromStdString(script.messages[0]).contains("missing.txt"));
+        QCOMPARE(boxes.failures.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(boxes.failures[0]).contains("missing.txt"));
         QVERIFY(!program_ended);
         QVERIFY(button("enc_btn")->isEnabled());
         QCOMPARE(files_in_folder(), QStringList({"notes.txt"}));
 
         // The next command runs with the password kept, asking nothing.
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
-        QVERIFY(script.prompts.empty());
-        QCOMPARE(script.messages.back(), encrypted_message(path("notes.txt"), path("notes.enc")));
+        QVERIFY(boxes.prompts.empty());
+        QCOMPARE(boxes.messages.back(), encrypted_message(path("notes.txt"), path("notes.enc")));
     }
 
     void decrypting_sets_the_default_extension_for_later_dialogs()
     {
         window->password.text = "abcdefgh";
-        script.file_names = {"", "", ""};
+        boxes.chosen_files = {"", "", ""};
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QTest::mouseClick(button("dec_btn"), Qt::LeftButton);
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
 
-        QCOMPARE(script.file_dialogs.size(), std::size_t{3});
-        for (const file_dialog_view& view : script.file_dialogs) {
-            QCOMPARE(view.title, std::string("Select File..."));
-        }
-        QCOMPARE(script.file_dialogs[0].selected_filter, std::string("All files (*)"));
-        QCOMPARE(script.file_dialogs[1].selected_filter, std::string("Encrypted files (*.enc)"));
-        QCOMPARE(script.file_dialogs[2].selected_filter, std::string("Encrypted files (*.enc)"));
+        QCOMPARE(boxes.extensions_at_choice, std::vector<std::string>({"*.*", "*.enc", "*.enc"}));
     }
 
     void one_command_at_a_time()
     {
         window->password.text = "abcdefgh";
         write_all(path("notes.txt"), "hello\r\n");
-        script.file_names = {path("notes.txt").toStdString()};
-        script.messages_to_confirm = 1;
+        boxes.chosen_files = {path("notes.txt").toStdString()};
         bool enc_enabled = true, dec_enabled = true, quit_enabled = false;
-        script.on_message = [&](const std::string&) {
+        boxes.on_message = [&](const std::string&) {
             enc_enabled = button("enc_btn")->isEnabled();
             dec_enabled = button("dec_btn")->isEnabled();
             quit_enabled = button("quit_btn")->isEnabled();
@@ -296,7 +286,7 @@ private slots:
         QVERIFY(!enc_enabled);
         QVERIFY(!dec_enabled);
         QVERIFY(quit_enabled);
-        QCOMPARE(script.file_dialogs.size(), std::size_t{1});
+        QCOMPARE(boxes.extensions_at_choice.size(), std::size_t{1});
         QVERIFY(button("enc_btn")->isEnabled());
         QVERIFY(button("dec_btn")->isEnabled());
     }
@@ -313,7 +303,7 @@ private slots:
         services->set_poll_interval(std::chrono::steady_clock::duration::zero());
         window->password.text = "abcdefgh";
         write_all(path("long.txt"), long_text());
-        script.file_names = {path("long.txt").toStdString()};
+        boxes.chosen_files = {path("long.txt").toStdString()};
         // Runs at the command's first look at the event loop.
         QTimer::singleShot(0, window.get(), [&] {
             if (by_quit) {
@@ -325,7 +315,7 @@ private slots:
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
 
         QVERIFY(program_ended);
-        QVERIFY(script.messages.empty());  // no closing message
+        QVERIFY(boxes.messages.empty());  // no closing message
         QCOMPARE(files_in_folder(), QStringList{"long.txt"});
     }
 
@@ -335,8 +325,7 @@ private slots:
         window->set_progress_delay(std::chrono::milliseconds(0));
         window->password.text = "abcdefgh";
         write_all(path("long.txt"), long_text());
-        script.file_names = {path("long.txt").toStdString()};
-        script.messages_to_confirm = 1;
+        boxes.chosen_files = {path("long.txt").toStdString()};
         auto* bar = control<QProgressBar>("progress_bar");
         bool seen = false;
         QTimer watch;
@@ -356,19 +345,17 @@ private slots:
         window->password.text = "abcdefgh";
         write_all(path("a.txt"), "first\r\n");
         write_all(path("b.txt"), "second\r\n");
-        script.file_names = {path("b.txt").toStdString()};
-        script.messages_to_confirm = 1;
+        boxes.chosen_files = {path("b.txt").toStdString()};
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);  // makes b.enc
-        script.messages.clear();
-        script.messages_to_confirm = 2;
+        boxes.messages.clear();
 
         QVERIFY(drop({path("a.txt"), path("b.enc")}));
-        QTRY_COMPARE(script.messages.size(), std::size_t{2});
-        QCOMPARE(script.messages[0], encrypted_message(path("a.txt"), path("a.enc")));
-        QCOMPARE(script.messages[1], decrypted_message(path("b.enc"), path("b.dec")));
+        QTRY_COMPARE(boxes.messages.size(), std::size_t{2});
+        QCOMPARE(boxes.messages[0], encrypted_message(path("a.txt"), path("a.enc")));
+        QCOMPARE(boxes.messages[1], decrypted_message(path("b.enc"), path("b.dec")));
         QCOMPARE(read_all(path("b.dec")), QByteArray("second\r\n"));
-        QCOMPARE(script.file_dialogs.size(), std::size_t{1});  // no dialog for a dropped file
-        QCOMPARE(services->default_extension(), std::string("*.enc"));  // as a decrypt command does
+        QCOMPARE(boxes.extensions_at_choice.size(), std::size_t{1});  // no dialog for a dropped file
+        QCOMPARE(boxes.default_extension(), std::string("*.enc"));  // as a decrypt command does
     }
 
     void files_dropped_together_never_replace_each_others_output()
@@ -377,32 +364,30 @@ private slots:
         write_all(path("report.2023.txt"), "figures of 2023\r\n");
         write_all(path("report.2024.txt"), "figures of 2024\r\n");
         write_all(path("other.txt"), "other\r\n");
-        script.messages_to_confirm = 3;
 
         QVERIFY(drop({path("report.2023.txt"), path("report.2024.txt"), path("other.txt")}));
-        QTRY_COMPARE(script.messages.size(), std::size_t{3});
-        QCOMPARE(script.messages[0], encrypted_message(path("report.2023.txt"), path("report.enc")));
-        QCOMPARE(script.messages[1], "The File " + path("report.2024.txt").toStdString() +
+        QTRY_COMPARE(boxes.messages.size(), std::size_t{2});
+        QCOMPARE(boxes.messages[0], encrypted_message(path("report.2023.txt"), path("report.enc")));
+        QCOMPARE(boxes.failures, std::vector<std::string>{"The File " + path("report.2024.txt").toStdString() +
                                          " cannot be stored as " + path("report.enc").toStdString() +
                                          ": " + path("report.2023.txt").toStdString() +
-                                         " was stored there earlier in this run. Nothing was changed.");
-        QCOMPARE(script.messages[2], encrypted_message(path("other.txt"), path("other.enc")));
+                                         " was stored there earlier in this run. Nothing was changed."});
+        QCOMPARE(boxes.messages[1], encrypted_message(path("other.txt"), path("other.enc")));
 
         // The output is the first file's.
-        script.messages_to_confirm = 1;
         QVERIFY(drop({path("report.enc")}));
-        QTRY_COMPARE(script.messages.size(), std::size_t{4});
+        QTRY_COMPARE(boxes.messages.size(), std::size_t{3});
         QCOMPARE(read_all(path("report.dec")), QByteArray("figures of 2023\r\n"));
     }
 
-    void a_line_end_in_a_name_is_shown_escaped()
+    void a_line_end_in_a_dropped_name_reaches_the_message_as_it_is()
     {
         window->password.text = "abcdefgh";
         write_all(path("two\nlines.txt"), "text\r\n");
-        script.messages_to_confirm = 1;
         QVERIFY(drop({path("two\nlines.txt")}));
-        QTRY_COMPARE(script.messages.size(), std::size_t{1});
-        QCOMPARE(script.messages[0], encrypted_message(path("two\\nlines.txt"), path("two\\nlines.enc")));
+        QTRY_COMPARE(boxes.messages.size(), std::size_t{1});
+        // The message box shows it escaped (dialog_services_test).
+        QCOMPARE(boxes.messages[0], encrypted_message(path("two\nlines.txt"), path("two\nlines.enc")));
         QVERIFY(QFile::exists(path("two\nlines.enc")));
     }
 
@@ -411,14 +396,13 @@ private slots:
         window->password.text = "abcdefgh";
         write_all(path("a.txt"), "first\r\n");
         write_all(path("b.txt"), "second\r\n");
-        script.file_names = {path("a.txt").toStdString()};
-        script.messages_to_confirm = 1;
+        boxes.chosen_files = {path("a.txt").toStdString()};
         bool taken = true;
-        script.on_message = [&](const std::string&) { taken = drop({path("b.txt")}); };
+        boxes.on_message = [&](const std::string&) { taken = drop({path("b.txt")}); };
         QTest::mouseClick(button("enc_btn"), Qt::LeftButton);
         QCoreApplication::processEvents();  // a wrongly queued drop would run now
         QVERIFY(!taken);
-        QCOMPARE(script.messages.size(), std::size_t{1});
+        QCOMPARE(boxes.messages.size(), std::size_t{1});
         QVERIFY(!QFile::exists(path("b.enc")));
     }
 };

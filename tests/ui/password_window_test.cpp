@@ -1,7 +1,8 @@
 // The password window: its rules for the two Ok buttons, its growth tick by
 // tick, the keyboard, and the hand-over.
 #include "ui/qt/get_password_frm.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_window_services.h"
 
 #include "find_control.h"
 
@@ -31,8 +32,8 @@ class password_window_test : public QObject {
     Q_OBJECT
 
 private:
-    dialog_script script;
-    qt_dialog_services services;
+    testing::fake_dialogs boxes;
+    qt_window_services services;
     std::vector<std::string> handed_over;
     bool program_ended = false;
     QPointer<get_password_frm> window;
@@ -68,14 +69,12 @@ private:
 private slots:
     void init()
     {
-        script = {};
-        script.messages_to_confirm = 10;
+        boxes = {};
         handed_over.clear();
         program_ended = false;
-        services.use_script(&script);
         services.set_program_end([this] { program_ended = true; });
-        window = new get_password_frm(services, [this](const std::string& password) {
-            handed_over.push_back(password);
+        window = new get_password_frm(boxes, services, [this](secret_text& password) {
+            handed_over.push_back(password.text);
         });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -84,7 +83,6 @@ private slots:
     void cleanup()
     {
         delete window.data();  // already gone if the test closed it
-        QVERIFY(script.unscripted.empty());
     }
 
     void opens_small_with_the_first_box_only()
@@ -129,10 +127,10 @@ private slots:
         QCOMPARE(timer1()->isActive(), accepted);
         QCOMPARE(window->height_twips(), 1845.0f);
         if (accepted) {
-            QVERIFY(script.messages.empty());
+            QVERIFY(boxes.messages.empty());
             QCOMPARE(text1()->text(), typed);
         } else {
-            QCOMPARE(script.messages, std::vector<std::string>{length_message});
+            QCOMPARE(boxes.messages, std::vector<std::string>{length_message});
             QCOMPARE(text1()->text(), QString());
         }
     }
@@ -170,7 +168,7 @@ private slots:
         QTest::mouseClick(command1(), Qt::LeftButton);  // again, still 8 characters
         QVERIFY(timer1()->isActive());
         type_and_press_first_ok("short");  // a wrong length: message, box emptied
-        QCOMPARE(script.messages, std::vector<std::string>{length_message});
+        QCOMPARE(boxes.messages, std::vector<std::string>{length_message});
         QCOMPARE(text1()->text(), QString());
         QVERIFY(timer1()->isActive());
 
@@ -214,13 +212,13 @@ private slots:
         QTest::mouseClick(command2(), Qt::LeftButton);
 
         if (password.isEmpty()) {
-            QCOMPARE(script.messages, std::vector<std::string>{verify_message});
+            QCOMPARE(boxes.messages, std::vector<std::string>{verify_message});
             QCOMPARE(text1()->text(), first);
             QCOMPARE(text2()->text(), QString());
             QVERIFY(handed_over.empty());
             QVERIFY(window->isVisible());
         } else {
-            QVERIFY(script.messages.empty());
+            QVERIFY(boxes.messages.empty());
             QCOMPARE(handed_over, std::vector<std::string>{password.toStdString()});
             QTRY_VERIFY(window.isNull());  // closed and unloaded
         }
@@ -233,7 +231,7 @@ private slots:
         text2()->setText("abcdefgh");
         text1()->setText("zyxwvuts");  // changed after the reveal
         QTest::mouseClick(command2(), Qt::LeftButton);
-        QCOMPARE(script.messages, std::vector<std::string>{verify_message});
+        QCOMPARE(boxes.messages, std::vector<std::string>{verify_message});
         QCOMPARE(text2()->text(), QString());
 
         text2()->setText("zyxwvuts");
@@ -260,7 +258,7 @@ private slots:
 
         QTest::keyClick(command2(), Qt::Key_Space);
         QCOMPARE(handed_over, std::vector<std::string>{"Secret#1"});
-        QVERIFY(script.messages.empty());
+        QVERIFY(boxes.messages.empty());
         QVERIFY(!program_ended);  // the hand-over goes on to the main window
     }
 

@@ -3,7 +3,9 @@
 #include "ui/qt/get_password_frm.h"
 #include "ui/qt/main_frm.h"
 #include "ui/qt/program.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/qt_window_services.h"
+
+#include "tests/support/fake_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +22,11 @@ class start_test : public QObject {
 private slots:
     void the_password_window_hands_over_to_the_main_window()
     {
-        dialog_script script;
-        qt_dialog_services services;
-        services.use_script(&script);
+        testing::fake_dialogs boxes;
+        qt_window_services services;
         bool ended = false;
         services.set_program_end([&] { ended = true; });
-        program start(services);
+        program start(boxes, services);
         start.start();
 
         QPointer<get_password_frm> password_window = start.password_window();
@@ -53,13 +54,11 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("text\r\n");
         }
-        script.file_names = {(folder.path() + "/a.txt").toStdString(), (folder.path() + "/b.txt").toStdString()};
-        script.messages_to_confirm = 2;
+        boxes.chosen_files = {(folder.path() + "/a.txt").toStdString(), (folder.path() + "/b.txt").toStdString()};
         QTest::mouseClick(main_window->findChild<QPushButton*>("enc_btn"), Qt::LeftButton);
         QTest::mouseClick(main_window->findChild<QPushButton*>("enc_btn"), Qt::LeftButton);
-        QCOMPARE(script.messages.size(), std::size_t{2});
-        QVERIFY(script.prompts.empty());
-        QVERIFY(script.unscripted.empty());
+        QCOMPARE(boxes.messages.size(), std::size_t{2});
+        QVERIFY(boxes.prompts.empty());
         QVERIFY(QFile::exists(folder.path() + "/b.enc"));
     }
 };

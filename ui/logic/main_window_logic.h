@@ -32,7 +32,7 @@ public:
     virtual ~main_window_view() = default;
 
     // Shows the window modeless, in front (show_window).
-    virtual void show() = 0;
+    virtual void show_window() = 0;
     // Enables or disables enc_btn and dec_btn together.
     virtual void set_commands_enabled(bool enabled) = 0;
     // The name of the control that has the focus ("" for none), and giving

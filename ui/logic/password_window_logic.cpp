@@ -59,7 +59,7 @@ void password_window_logic::second_ok()
     // open throughout and the program goes on.
     handed_over_ = true;
     hand_over_(first);
-    view_.close();
+    view_.close_window();
     // A front end whose close does not report back still ends here.
     closed();
 }

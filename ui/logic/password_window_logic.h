@@ -44,7 +44,7 @@ public:
 
     // Closes the window (it is not shown again); the front end then reports
     // `closed()` as for any other close.
-    virtual void close() = 0;
+    virtual void close_window() = 0;
 };
 
 class password_window_logic {

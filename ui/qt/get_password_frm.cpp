@@ -1,11 +1,12 @@
 #include "ui/qt/get_password_frm.h"
 
-#include "engine/secure_wipe.h"
+#include "ui/logic/window_layout.h"
 #include "ui/qt/command_button.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/layout_widgets.h"
 #include "ui/qt/password_box.h"
-#include "ui/qt/windows_1252_text.h"
+#include "ui/qt/qt_window_services.h"
 #include "ui/qt/twips.h"
+#include "ui/qt/windows_1252_text.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -24,135 +25,119 @@ namespace varnelle {
 
 namespace {
 
-constexpr float start_height = 1845;
-constexpr float frame_start_height = 1815;
-constexpr float grown_height = 3270;  // the growth stops once the window is this tall
-constexpr float growth_step = 100;
+QString caption_of(const control_layout& control)
+{
+    return to_qstring(control.caption);
+}
 
 }  // namespace
 
-get_password_frm::get_password_frm(qt_dialog_services& services, hand_over_fn hand_over)
+get_password_frm::get_password_frm(dialogs& boxes, qt_window_services& services, hand_over_fn hand_over)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
-      services_(services),
-      hand_over_(std::move(hand_over))
+      logic_(*this, boxes, services, std::move(hand_over))
 {
-    setObjectName("get_password_frm");
+    const window_layout& layout = password_window_layout();
+    setObjectName(to_qstring(layout.name));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Frame1 = new QGroupBox(QStringLiteral("Enter a 8-Char Password..."), this);
+    const control_layout& frame = layout.control("Frame1");
+    Frame1 = new QGroupBox(caption_of(frame), this);
     Frame1->setObjectName("Frame1");
-    place_in_twips(*Frame1, 0, 0, 3495, frame_start_height);
+    place(*Frame1, frame);
 
     Text1 = make_password_box(Frame1, "Text1");
-    place_in_twips(*Text1, 360, 720, 2775, 375);
-    Command1 = make_command_button(Frame1, "Command1", QStringLiteral("Ok"));
-    place_in_twips(*Command1, 2160, 1320, 975, 255);
+    place(*Text1, layout.control("Text1"));
+    Command1 = make_command_button(Frame1, "Command1", caption_of(layout.control("Command1")));
+    place(*Command1, layout.control("Command1"));
     // Below the frame's edge at first; the frame clips it until it grows.
-    Label1 = new QLabel(QStringLiteral("Confirm Password:"), Frame1);
+    const control_layout& label = layout.control("Label1");
+    Label1 = new QLabel(caption_of(label), Frame1);
     Label1->setObjectName("Label1");
-    place_in_twips(*Label1, 240, 1920, 1455, 255);
+    place(*Label1, label);
     // Where the system's font is wider than the one the window was drawn
     // with, the caption would be cut off: let the label grow to it.
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     Timer1 = new QTimer(Frame1);
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(100);
+    Timer1->setInterval(layout.control("Timer1").interval_ms);
     connect(Timer1, &QTimer::timeout, this, &get_password_frm::Timer1_timer);
 
-    // On the window, in front of the frame, so the growing frame never
-    // covers them; below the window's edge until it grows.
+    // On the window, after the frame and so in front of it: the growing
+    // frame never covers them; below the window's edge until it grows.
     Text2 = make_password_box(this, "Text2");
-    place_in_twips(*Text2, 360, 2280, 2775, 375);
-    Command2 = make_command_button(this, "Command2", QStringLiteral("Ok"));
-    place_in_twips(*Command2, 2160, 2880, 975, 255);
+    place(*Text2, layout.control("Text2"));
+    Command2 = make_command_button(this, "Command2", caption_of(layout.control("Command2")));
+    place(*Command2, layout.control("Command2"));
     Text2->raise();
     Command2->raise();
 
     connect(Command1, &QPushButton::clicked, this, &get_password_frm::Command1_click);
     connect(Command2, &QPushButton::clicked, this, &get_password_frm::Command2_click);
 
-    setTabOrder(Text1, Command1);
-    setTabOrder(Command1, Text2);
-    setTabOrder(Text2, Command2);
-    Text1->setFocus();
+    link_keyboard(*this, layout);
 
     // Without a border some systems offer no close shortcut of their own.
     auto* close_shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
     connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
 
-    size_in_twips(*this, 3510, start_height);
-    height_twips_ = start_height;
-    frame_height_twips_ = frame_start_height;
+    size_in_twips(*this, layout.width, layout.height);
+    height_twips_ = static_cast<float>(layout.height);
+    frame_height_twips_ = static_cast<float>(frame.rect.height);
 }
 
 get_password_frm::~get_password_frm() = default;
 
-void get_password_frm::set_height_twips(float height)
+void get_password_frm::set_window_height(float twips)
 {
-    height_twips_ = height;
-    resize(width(), twips_to_pixels_y(height, *this));
+    height_twips_ = twips;
+    resize(width(), twips_to_pixels_y(twips, *this));
 }
 
-void get_password_frm::set_frame_height_twips(float height)
+void get_password_frm::set_frame_height(float twips)
 {
-    frame_height_twips_ = height;
-    Frame1->resize(Frame1->width(), twips_to_pixels_y(height, *this));
+    frame_height_twips_ = twips;
+    Frame1->resize(Frame1->width(), twips_to_pixels_y(twips, *this));
 }
 
-void get_password_frm::Command1_click()
+void get_password_frm::set_timer_running(bool running)
 {
-    if (Text1->text().size() == 8) {
+    if (running) {
         Timer1->start();
-        return;
-    }
-    services_.show_message("Password Should be of 8 Characters length");
-    wipe_password_box(*Text1);
-}
-
-void get_password_frm::Timer1_timer()
-{
-    if (height_twips() >= grown_height) {
+    } else {
         Timer1->stop();
-        return;
     }
-    set_frame_height_twips(frame_height_twips() + growth_step);
-    set_height_twips(height_twips() + growth_step);
 }
 
-void get_password_frm::Command2_click()
+QLineEdit* get_password_frm::box(password_box which) const
 {
-    // Exact comparison: texts differing only in letter case are different.
-    if (Text1->text() != Text2->text() || Text1->text().size() != 8) {
-        services_.show_message("Please verify the password again! ! !");
-        wipe_password_box(*Text2);
-        return;
+    return which == password_box::Text1 ? Text1 : Text2;
+}
+
+void get_password_frm::read_box(password_box which, secret_text& into) const
+{
+    // The boxes refuse characters without a byte, so this always converts.
+    std::optional<std::string> bytes = to_windows_1252(box(which)->text());
+    if (bytes) {
+        into.text.swap(*bytes);
+        secure_wipe(*bytes);
     }
-    std::optional<std::string> password = to_windows_1252(Text1->text());
-    if (!password) {
-        // The boxes refuse such characters, so this is never reached.
-        return;
-    }
-    hand_over_(*password);
-    secure_wipe(*password);
-    handed_over_ = true;
-    wipe_password_box(*Text1);
-    wipe_password_box(*Text2);
-    services_.close_window(*this);
+}
+
+void get_password_frm::clear_box(password_box which)
+{
+    wipe_password_box(*box(which));
+}
+
+void get_password_frm::close_window()
+{
+    qt_window_services::close_window(*this);
 }
 
 void get_password_frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Timer1->stop();
-    // However it closes, what was typed goes with it.
-    wipe_password_box(*Text1);
-    wipe_password_box(*Text2);
-    // Closed without handing over (Alt+F4): no other window is open, so
-    // the program ends.
-    if (!handed_over_) {
-        services_.end_program();
-    }
+    logic_.closed();
 }
 
 }  // namespace varnelle

@@ -1,13 +1,12 @@
-// The password window: asks for the 8-character password, grows to reveal a
-// box where it is typed again, and once both agree hands it to the main
-// window and closes. The confirmation guards against a typing slip that
-// would leave every file encrypted afterwards unreadable.
+// The password window in Qt: its controls made from the layout table, its
+// events forwarded to password_window_logic, which asks for the password,
+// grows the window to reveal the confirmation box and hands the password
+// over once both agree.
 #pragma once
 
-#include <QWidget>
+#include "ui/logic/password_window_logic.h"
 
-#include <functional>
-#include <string>
+#include <QWidget>
 
 class QGroupBox;
 class QLabel;
@@ -17,37 +16,41 @@ class QTimer;
 
 namespace varnelle {
 
-class qt_dialog_services;
+class qt_window_services;
 
-class get_password_frm : public QWidget {
+class get_password_frm : public QWidget, private password_window_view {
     Q_OBJECT
 public:
-    // `hand_over` stores the confirmed password into the main window
-    // (creating it if need be) and shows that window; this window closes
-    // right after it.
-    using hand_over_fn = std::function<void(const std::string& password)>;
+    using hand_over_fn = password_window_logic::hand_over_fn;
 
-    get_password_frm(qt_dialog_services& services, hand_over_fn hand_over);
+    get_password_frm(dialogs& boxes, qt_window_services& services, hand_over_fn hand_over);
     ~get_password_frm() override;
 
     // Heights in twips, single precision, as the growth reads and writes them.
     float height_twips() const { return height_twips_; }
-    void set_height_twips(float height);
     float frame_height_twips() const { return frame_height_twips_; }
-    void set_frame_height_twips(float height);
 
     // Event handlers.
-    void Command1_click();
-    void Command2_click();
-    void Timer1_timer();
+    void Command1_click() { logic_.first_ok(); }
+    void Command2_click() { logic_.second_ok(); }
+    void Timer1_timer() { logic_.timer_tick(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    qt_dialog_services& services_;
-    hand_over_fn hand_over_;
-    bool handed_over_ = false;
+    // password_window_view
+    float window_height() const override { return height_twips_; }
+    void set_window_height(float twips) override;
+    float frame_height() const override { return frame_height_twips_; }
+    void set_frame_height(float twips) override;
+    void set_timer_running(bool running) override;
+    void read_box(password_box box, secret_text& into) const override;
+    void clear_box(password_box box) override;
+    void close_window() override;
+
+    QLineEdit* box(password_box which) const;
+
     float height_twips_ = 0;
     float frame_height_twips_ = 0;
 
@@ -58,6 +61,8 @@ private:
     QTimer* Timer1;
     QLineEdit* Text2;
     QPushButton* Command2;
+
+    password_window_logic logic_;
 };
 
 }  // namespace varnelle

@@ -2,11 +2,11 @@
 
 #include "ui/qt/get_password_frm.h"
 #include "ui/qt/main_frm.h"
-#include "ui/qt/qt_dialog_services.h"
+#include "ui/qt/qt_window_services.h"
 
 namespace varnelle {
 
-program::program(qt_dialog_services& services) : services_(services) {}
+program::program(dialogs& boxes, qt_window_services& services) : boxes_(boxes), services_(services) {}
 
 program::~program()
 {
@@ -15,12 +15,13 @@ program::~program()
 
 void program::start()
 {
-    password_window_ = new get_password_frm(services_, [this](const std::string& password) {
+    password_window_ = new get_password_frm(boxes_, services_, [this](secret_text& password) {
         main_frm& window = main_window();
-        window.password.text = password;
-        services_.show_window(window);
+        window.password.text.swap(password.text);
+        secure_wipe(password.text);
+        window.show_in_front();
     });
-    services_.show_window(*password_window_);
+    qt_window_services::show_window(*password_window_);
 }
 
 get_password_frm* program::password_window() const
@@ -31,7 +32,7 @@ get_password_frm* program::password_window() const
 main_frm& program::main_window()
 {
     if (!main_) {
-        main_ = std::make_unique<main_frm>(services_);
+        main_ = std::make_unique<main_frm>(boxes_, services_);
     }
     return *main_;
 }

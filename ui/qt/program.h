@@ -8,13 +8,14 @@
 
 namespace varnelle {
 
+class dialogs;
 class get_password_frm;
 class main_frm;
-class qt_dialog_services;
+class qt_window_services;
 
 class program {
 public:
-    explicit program(qt_dialog_services& services);
+    program(dialogs& boxes, qt_window_services& services);
     ~program();
 
     // Shows the password window.
@@ -27,7 +28,8 @@ public:
     get_password_frm* password_window() const;
 
 private:
-    qt_dialog_services& services_;
+    dialogs& boxes_;
+    qt_window_services& services_;
     std::unique_ptr<main_frm> main_;
     QPointer<get_password_frm> password_window_;
 };
