@@ -26,7 +26,7 @@ main_window::main_window(HINSTANCE instance, dialogs& boxes, window_services& se
 
 main_window::~main_window() = default;
 
-void main_window::show()
+void main_window::show_window()
 {
     ShowWindow(handle(), SW_SHOW);
     SetForegroundWindow(handle());

@@ -21,7 +21,7 @@ public:
     main_window_logic& logic() { return logic_; }
 
     // main_window_view
-    void show() override;
+    void show_window() override;
     void set_commands_enabled(bool enabled) override;
     std::string focused_control() const override;
     void set_focus(std::string_view control) override;

@@ -79,7 +79,7 @@ void password_window::clear_box(password_box which)
     wipe_password_box(box(which));
 }
 
-void password_window::close()
+void password_window::close_window()
 {
     if (handle()) {
         DestroyWindow(handle());

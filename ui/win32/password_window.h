@@ -24,7 +24,7 @@ public:
     void set_timer_running(bool running) override;
     void read_box(password_box box, secret_text& into) const override;
     void clear_box(password_box box) override;
-    void close() override;
+    void close_window() override;
 
 protected:
     void clicked(std::string_view control) override;

@@ -14,7 +14,7 @@ void program::start()
     password_ = std::make_unique<password_window>(instance_, boxes_, services_, [this](secret_text& password) {
         main_window& window = main_frm();
         window.logic().take_password(password);
-        window.show();
+        window.show_window();
     });
     password_->show();
 }
