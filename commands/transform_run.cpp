@@ -15,10 +15,16 @@ transform_run::~transform_run() = default;
 transform_result::outcome transform_run::run(const std::string& input_path, const std::string& output_path,
                                              transform_options options)
 {
+    return run(direction_, input_path, output_path, std::move(options));
+}
+
+transform_result::outcome transform_run::run(transform_direction direction, const std::string& input_path,
+                                             const std::string& output_path, transform_options options)
+{
     options.earlier_outputs = &outputs_;
     options.leave_unnamed = !options.make_output;
     settled_file file{input_path, output_path,
-                      transform_file(direction_, input_path, output_path, cipher_, control_, options)};
+                      transform_file(direction, input_path, output_path, cipher_, control_, options)};
     const transform_result::outcome status = file.result.status;
     if (status != transform_result::outcome::completed || !file.result.unnamed_output) {
         if (status == transform_result::outcome::completed) {

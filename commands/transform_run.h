@@ -51,6 +51,10 @@ public:
     // stream) is not held back.
     transform_result::outcome run(const std::string& input_path, const std::string& output_path,
                                   transform_options options = {});
+    // The same in the direction given for this file alone (files dropped on
+    // a window: some encrypted, some decrypted, one flush for all).
+    transform_result::outcome run(transform_direction direction, const std::string& input_path,
+                                  const std::string& output_path, transform_options options = {});
 
     // Makes the files waiting durable and named, and tells of each.
     void commit();
