@@ -1,0 +1,136 @@
+// The real boxes of the program on Windows: the password question and the
+// message box, answered from a timer while they wait, and what the
+// open-file dialog is asked to show.
+
+#include "ui/win32/password_question.h"
+#include "ui/win32/win32_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace varnelle::win32 {
+namespace {
+
+// Runs `answer` on the box titled "Varnelle" once it is up (from a timer of
+// the thread, which the box's own message loop serves).
+std::function<void(HWND)> pending_answer;
+
+// This thread's box titled "Varnelle" (another program's is not this test's).
+HWND varnelle_box()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t title[16] = {};
+            wchar_t kind[16] = {};
+            GetWindowTextW(window, title, 16);
+            GetClassNameW(window, kind, 16);
+            if (std::wstring(title) == L"Varnelle" && std::wstring(kind) == L"#32770") {
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void CALLBACK answer_box(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = varnelle_box();
+    if (!box || !pending_answer) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    auto answer = std::move(pending_answer);
+    pending_answer = nullptr;
+    answer(box);
+}
+
+void answer_with(std::function<void(HWND)> answer)
+{
+    pending_answer = std::move(answer);
+    SetTimer(nullptr, 0, 10, answer_box);
+}
+
+TEST(password_question, gives_the_typed_characters_as_windows_1252_bytes)
+{
+    std::wstring prompt;
+    LRESULT mask = 0;
+    answer_with([&](HWND box) {
+        wchar_t text[128] = {};
+        GetDlgItemTextW(box, password_question_prompt, text, 128);
+        prompt = text;
+        HWND entry = GetDlgItem(box, password_question_box);
+        mask = SendMessageW(entry, EM_GETPASSWORDCHAR, 0, 0);
+        SetWindowTextW(entry, L"Pass\u20AC\u00E9!!");
+        SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    });
+    const auto answer = ask_password(GetModuleHandleW(nullptr), nullptr, "Enter 8 character Password");
+    EXPECT_EQ(prompt, L"Enter 8 character Password");
+    EXPECT_EQ(mask, L'*');
+    EXPECT_EQ(answer, std::optional<std::string>("Pass\x80\xE9!!"));
+}
+
+TEST(password_question, cancel_gives_nothing)
+{
+    answer_with([](HWND box) {
+        SetWindowTextW(GetDlgItem(box, password_question_box), L"typed");
+        SendMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(ask_password(GetModuleHandleW(nullptr), nullptr, "Enter 8 character Password"), std::nullopt);
+}
+
+TEST(message_box, is_titled_Varnelle_and_shows_the_text)
+{
+    std::wstring shown;
+    answer_with([&](HWND box) {
+        wchar_t text[256] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 256);  // the message's static
+        shown = text;
+        SendMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    win32_dialogs boxes(GetModuleHandleW(nullptr));
+    boxes.show_message("C:\\notes.txt encrypted to C:\\notes.enc");
+    EXPECT_EQ(shown, L"C:\\notes.txt encrypted to C:\\notes.enc");
+}
+
+// A filter list as GetOpenFileNameW takes it, its NULs included.
+template <std::size_t length>
+std::wstring with_nuls(const wchar_t (&text)[length])
+{
+    return std::wstring(text, length - 1);
+}
+
+TEST(open_file_dialog, offers_all_files_first_and_the_default_extension_second)
+{
+    struct {
+        std::string extension;
+        std::wstring filters;
+        std::wstring suffix;
+    } cases[] = {
+        {"*.*", with_nuls(L"All files (*.*)\0*.*\0\0"), L""},
+        {"*.enc", with_nuls(L"All files (*.*)\0*.*\0Encrypted files (*.enc)\0*.enc\0\0"), L"enc"},
+    };
+    for (const auto& each : cases) {
+        const open_file_request request = make_open_file_request(L"C:\\", each.extension);
+        EXPECT_EQ(request.title, L"Select File...");
+        EXPECT_EQ(request.folder, L"C:\\");
+        EXPECT_EQ(request.filters, each.filters) << each.extension;
+        EXPECT_EQ(request.default_suffix, each.suffix) << each.extension;
+    }
+    // The setting lasts: a later dialog shows what "Decrypt a File" set.
+    win32_dialogs boxes(GetModuleHandleW(nullptr));
+    EXPECT_EQ(boxes.next_open_file().default_suffix, L"");
+    boxes.set_default_extension("*.enc");
+    EXPECT_EQ(boxes.next_open_file().default_suffix, L"enc");
+    EXPECT_EQ(boxes.next_open_file().folder, L"C:\\");
+}
+
+}  // namespace
+}  // namespace varnelle::win32

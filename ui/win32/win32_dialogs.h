@@ -1,0 +1,50 @@
+// The boxes of the windows program on Windows: MessageBoxW titled
+// "Varnelle", the password question as a small modal window of its own,
+// and the system's open-file dialog, whose settings last between uses.
+#pragma once
+
+#include "commands/dialogs.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace varnelle::win32 {
+
+// What GetOpenFileNameW is given: the title, the folder it opens in, the
+// filters ("description\0pattern\0...\0"), the first of them selected, and
+// the extension appended to a typed name without one ("" for none).
+struct open_file_request {
+    std::wstring title;
+    std::wstring folder;
+    std::wstring filters;
+    std::wstring default_suffix;
+};
+
+open_file_request make_open_file_request(const std::wstring& folder, const std::string& default_extension);
+
+class win32_dialogs : public dialogs {
+public:
+    explicit win32_dialogs(HINSTANCE instance);
+
+    std::string choose_file() override;
+    void set_default_extension(const std::string& extension) override { default_extension_ = extension; }
+    std::string default_extension() const override { return default_extension_; }
+    std::optional<std::string> ask_text(const std::string& prompt) override;
+    void show_message(const std::string& text) override;
+    void show_warning(const std::string& message, const std::string& warning) override;
+    void show_failure(const std::string& text) override;
+
+    // What the open-file dialog shows when next opened.
+    open_file_request next_open_file() const;
+
+private:
+    HWND owner() const;
+    void show_box(const std::string& text, UINT icon);
+
+    HINSTANCE instance_;
+    std::wstring folder_ = L"C:\\";
+    std::string default_extension_ = "*.*";
+};
+
+}  // namespace varnelle::win32
