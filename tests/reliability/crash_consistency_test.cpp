@@ -81,6 +81,11 @@ traced_run run_traced(const std::vector<std::string>& args, const std::string& f
         // The leak checker stops the world through ptrace, which a traced
         // process cannot.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // The kill points are the traced thread's system calls: with the
+        // cipher on that one thread, every write is among them, in the same
+        // order each run (with more, a batch is written by whichever thread
+        // is free).
+        ::setenv("VARNELLE_THREADS", "1", 1);
         std::vector<char*> argv{const_cast<char*>(VARNELLE_CLI)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
