@@ -19,6 +19,12 @@
 # shows what that costs here: no tool that keeps its output safe can end
 # sooner. The files are made in a temporary folder under build/ (one
 # filesystem for all) and removed after.
+#
+# Durable rows: `dd bs=1M conv=fsync` of the text file, the plainest copy
+# that is on the disk when it ends, with varnelle's times over it in each
+# round (goal: 1.00 or less); and a folder of NOTES (default 2000) notes of
+# 1 to 4 KiB encrypted in one `varnelle-cli encrypt -r` call against
+# `cp -r` then `sync` (goal: within 2x). Run on a real disk, not tmpfs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +39,7 @@ while [ $# -gt 0 ]; do
 done
 rounds=${1:-5}
 mib=${2:-256}
+notes=${NOTES:-2000}
 
 if [ -z "$cli" ] || [ -z "$text_tool" ]; then
   cmake --preset release >/dev/null
@@ -71,6 +78,37 @@ run() {
   echo "$name $round $(( (end - start) / 1000 )) $(tail -n 1 "$work/usage" | awk '{ print $1, $2 + $3 }')" >>"$results"
 }
 
+# The durable copies a safe tool cannot beat: dd forcing the big file, and
+# the folder of notes copied then synced, each round beside varnelle's.
+make_notes() {
+  mkdir -p "$work/notes"
+  "$text_tool" $((notes * 3200)) "$work/notes.txt"
+  # Whole lines into notes of 1 to 4 KiB each.
+  awk -v dir="$work/notes" -v count="$notes" 'BEGIN { srand(7); n = 0; want = 1024 + int(rand() * 3072); size = 0 }
+    n < count {
+      name = sprintf("%s/note%05d.txt", dir, n)
+      printf "%s\n", $0 >name; size += length($0) + 1
+      if (size >= want) { close(name); n++; size = 0; want = 1024 + int(rand() * 3072) }
+    }' "$work/notes.txt"
+  rm -f "$work/notes.txt"
+}
+durable_rounds() {
+  local round=$1
+  run dd+fsync "$round" "$work/dd.out" \
+    dd if="$work/text.txt" of="$work/dd.out" bs=1M conv=fsync status=none
+  rm -f "$work/dd.out"
+  rm -f "$work/notes"/*.enc
+  run notes-encrypt "$round" "$work/notes/none" \
+    "$cli" encrypt -q -r --password-file "$work/password" "$work/notes"
+  [ "$(ls "$work/notes" | grep -c '\.enc$')" -eq "$notes" ] ||
+    { echo "end_to_end: round $round did not encrypt every note" >&2; exit 1; }
+  rm -rf "$work/notes-copy"
+  run cp-r+sync "$round" "$work/notes-copy/none" \
+    sh -c 'cp -r "$1" "$2" && sync' sh "$work/notes" "$work/notes-copy"
+  rm -rf "$work/notes-copy"
+}
+make_notes
+
 # The first encryption and decryption are checked; later ones must repeat
 # them byte for byte.
 "$cli" encrypt -q --password-file "$work/password" "$work/text.txt"
@@ -84,6 +122,7 @@ echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, $(uname -
 echo "text: $((text_bytes >> 20)) MiB, $lines lines of 60 to 100 characters; encrypted: $(awk -v b="$cipher_bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MiB"
 echo "varnelle-cli: $cli"
 echo "openssl: $(openssl version)"
+echo "disk: $(df -h --output=source,fstype,size "$work" | tail -n 1) (notes: $notes of 1 to 4 KiB)"
 echo
 for round in $(seq 1 "$rounds"); do
   run encrypt "$round" "$work/text.enc" \
@@ -100,6 +139,7 @@ for round in $(seq 1 "$rounds"); do
   run cp "$round" "$work/copy.txt" cp "$work/text.txt" "$work/copy.txt"
   run cp+sync "$round" "$work/copy.txt" \
     sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/text.txt" "$work/copy.txt"
+  durable_rounds "$round"
   rm -f "$work/openssl.out" "$work/copy.txt"
 done
 
@@ -139,4 +179,26 @@ awk -v bytes="$text_bytes" -v rounds="$rounds" '
     printf "\nsame-round ratios to openssl, median of %d rounds (targets: encrypt 5x, decrypt 4x; aim 8x)\n", rounds
     printf "  wall time: encrypt %.2fx, decrypt %.2fx\n", median(ex, rounds), median(dx, rounds)
     printf "  CPU time:  encrypt %.2fx, decrypt %.2fx\n", median(ecx, rounds), median(dcx, rounds)
+  }' "$results"
+
+# The durable rows: each tool's median, and varnelle's time over the durable
+# copy's in the same round.
+awk -v rounds="$rounds" '
+  function median(list, n,    i, j, t, a) {
+    for (i = 1; i <= n; i++) a[i] = list[i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { s[$1, $2] = $3 / 1e6 }
+  END {
+    printf "\ndurable copies: wall seconds, and varnelle over them in the same round\n"
+    printf "%-6s %9s %9s %9s %9s %9s %9s %9s %9s\n", "round", "encrypt", "decrypt", "dd+fsync", "enc/dd", "dec/dd", "notes", "cp-r+sync", "notes/cp"
+    for (r = 1; r <= rounds; r++) {
+      e[r] = s["encrypt", r] / s["dd+fsync", r]; d[r] = s["decrypt", r] / s["dd+fsync", r]
+      n[r] = s["notes-encrypt", r] / s["cp-r+sync", r]
+      en[r] = s["encrypt", r]; de[r] = s["decrypt", r]; dd[r] = s["dd+fsync", r]; no[r] = s["notes-encrypt", r]; cp[r] = s["cp-r+sync", r]
+      printf "%-6d %9.3f %9.3f %9.3f %8.2fx %8.2fx %9.3f %9.3f %8.2fx\n", r, en[r], de[r], dd[r], e[r], d[r], no[r], cp[r], n[r]
+    }
+    printf "%-6s %9.3f %9.3f %9.3f %8.2fx %8.2fx %9.3f %9.3f %8.2fx\n", "median", median(en, rounds), median(de, rounds), median(dd, rounds), median(e, rounds), median(d, rounds), median(no, rounds), median(cp, rounds), median(n, rounds)
+    printf "goals: encrypt and decrypt over dd+fsync at most 1.00x; notes over cp -r + sync at most 2.00x\n"
   }' "$results"

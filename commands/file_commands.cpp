@@ -1,9 +1,13 @@
 #include "commands/file_commands.h"
 
 #include "commands/output_path.h"
+#include "commands/transform_run.h"
 #include "engine/secure_wipe.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <string_view>
 
 namespace varnelle {
 
@@ -24,6 +28,20 @@ bool ensure_password(secret_text& password, dialogs& boxes)
         secure_wipe(*answer);
     }
     return true;
+}
+
+// The closing message of a completed file, with its warning if any; whether
+// it warned of a wrong password.
+bool tell_completed(dialogs& boxes, transform_direction direction, const std::string& input,
+                    const std::string& output, const text_evidence& evidence)
+{
+    const std::string message = closing_message(direction, input, output);
+    if (const std::string warning = closing_warning(direction, evidence); !warning.empty()) {
+        boxes.show_warning(message, warning);
+    } else {
+        boxes.show_message(message);
+    }
+    return direction == transform_direction::decrypt && looks_like_wrong_password(evidence);
 }
 
 command_result run_command(secret_text& password, dialogs& boxes, work_control& control,
@@ -66,18 +84,131 @@ command_result run_command(secret_text& password, dialogs& boxes, work_control& 
         break;
     }
 
-    const std::string message = closing_message(direction, chosen, output);
-    result.warned = !encrypting && looks_like_wrong_password(done.evidence);
-    if (const std::string warning = closing_warning(direction, done.evidence); !warning.empty()) {
-        boxes.show_warning(message, warning);
-    } else {
-        boxes.show_message(message);
-    }
+    result.warned = tell_completed(boxes, direction, chosen, output, done.evidence);
     result.status = command_result::outcome::completed;
     return result;
 }
 
+// How often the event loop runs while a group of outputs is made durable
+// on a thread of its own.
+constexpr std::chrono::milliseconds commit_poll{2};
+// Yields handed over at each poll: enough for any work control's stride
+// to reach its yield_due.
+constexpr std::size_t yields_per_commit_poll = 4096;
+
+// The run's outputs made durable and named on a thread of its own, the
+// events handled meanwhile. The settled files come back here, for their
+// messages to be shown on this thread.
+std::vector<settled_file> commit_apart(transform_run& run, std::vector<settled_file>& settled,
+                                       work_control& control)
+{
+    std::future<void> committed = std::async(std::launch::async, [&run] { run.commit(); });
+    try {
+        while (committed.wait_for(commit_poll) != std::future_status::ready) {
+            control.yield_to_events(yields_per_commit_poll);
+        }
+    } catch (const command_interrupted&) {
+        // A commit is not stopped halfway: the files go in place first.
+        committed.get();
+        throw;
+    }
+    committed.get();
+    return std::exchange(settled, {});
+}
+
 }  // namespace
+
+bool names_encrypted_file(const std::string& path)
+{
+    constexpr std::string_view ending = ".enc";
+    if (path.size() < ending.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const char c = path[path.size() - ending.size() + i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != ending[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<command_result> run_chosen_files(secret_text& password, dialogs& boxes, work_control& control,
+                                             const std::vector<std::string>& paths)
+{
+    std::vector<command_result> results;
+    std::unique_ptr<block_cipher> cipher;
+    std::unique_ptr<transform_run> run;
+    // Filled by the commit, on its thread; shown on this one.
+    std::vector<settled_file> settled;
+    const auto tell_settled = [&](std::vector<settled_file> files) {
+        for (settled_file& file : files) {
+            for (command_result& result : results) {
+                if (result.input_path != file.input_path || result.status != command_result::outcome::completed) {
+                    continue;
+                }
+                if (file.result.status == transform_result::outcome::completed) {
+                    const transform_direction direction = names_encrypted_file(file.input_path)
+                                                              ? transform_direction::decrypt
+                                                              : transform_direction::encrypt;
+                    result.warned =
+                        tell_completed(boxes, direction, file.input_path, file.output_path, file.result.evidence);
+                } else {
+                    boxes.show_failure(file.result.failure);
+                    result.status = command_result::outcome::failed;
+                }
+                break;
+            }
+        }
+    };
+    try {
+        for (const std::string& path : paths) {
+            const transform_direction direction =
+                names_encrypted_file(path) ? transform_direction::decrypt : transform_direction::encrypt;
+            if (direction == transform_direction::decrypt) {
+                boxes.set_default_extension("*.enc");
+            }
+            command_result& result = results.emplace_back();
+            result.input_path = path;
+            result.output_path = derive_output_path(path, direction == transform_direction::encrypt ? "enc" : "dec");
+            transform_options options;
+            options.earlier_outputs = run ? &run->outputs() : nullptr;
+            if (const auto refusal = transform_refusal(path, result.output_path, options)) {
+                boxes.show_failure(*refusal);
+                result.status = command_result::outcome::failed;
+                continue;
+            }
+            if (!ensure_password(password, boxes)) {
+                results.pop_back();
+                break;
+            }
+            if (!run) {
+                cipher = make_block_cipher(password.text);
+                run = std::make_unique<transform_run>(direction, *cipher, control,
+                                                      [&settled](settled_file& file) { settled.push_back(std::move(file)); });
+            }
+            // Held until the commit: the run's files are told of together.
+            result.status = command_result::outcome::completed;
+            if (run->run(direction, path, result.output_path) == transform_result::outcome::cancelled) {
+                results.pop_back();
+                throw command_interrupted{};
+            }
+            // A failure is settled at once.
+            tell_settled(std::exchange(settled, {}));
+        }
+        if (run) {
+            tell_settled(commit_apart(*run, settled, control));
+        }
+    } catch (const command_interrupted&) {
+        // Quit mid-way: what is complete goes in place, and nothing is shown.
+        if (run) {
+            run->commit();
+        }
+        throw;
+    }
+    return results;
+}
 
 command_result encrypt_a_file(secret_text& password, dialogs& boxes, work_control& control,
                               const command_options& options)

@@ -12,6 +12,7 @@
 #include "lines/work_control.h"
 
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -41,5 +42,19 @@ command_result encrypt_a_file(secret_text& password, dialogs& boxes, work_contro
                               const command_options& options = {});
 command_result decrypt_a_file(secret_text& password, dialogs& boxes, work_control& control,
                               const command_options& options = {});
+
+// Files chosen beforehand (dropped on the window), each as if chosen in the
+// open-file dialog: a name ending ".enc", in any letter case, is decrypted,
+// any other encrypted; no two replace each other's output. The password is
+// asked for once, when needed; cancelling it leaves the files not yet done.
+// All outputs are made durable together, off this thread while `control`
+// keeps the events going, and each file's closing message or failure is
+// shown once its output is in place. A stop (command_interrupted) still
+// puts the files complete by then in place, silently, and is thrown on.
+std::vector<command_result> run_chosen_files(secret_text& password, dialogs& boxes, work_control& control,
+                                             const std::vector<std::string>& paths);
+
+// Whether a chosen file is taken for an encrypted one: its name ends ".enc".
+bool names_encrypted_file(const std::string& path);
 
 }  // namespace varnelle

@@ -1,16 +1,26 @@
 #include "commands/run_outputs.h"
 
-#include "file_io/platform_files.h"
-
 namespace varnelle {
+
+namespace {
+
+std::string refusal(const std::string& input, const std::string& output, const std::string& earlier)
+{
+    return "The File " + input + " cannot be stored as " + output + ": " + earlier +
+           " was stored there earlier in this run. Nothing was changed.";
+}
+
+}  // namespace
 
 std::optional<std::string> run_outputs::clash(const std::string& input, const std::string& output) const
 {
-    for (const stored& earlier : stored_) {
-        // One file under two names (a link, another letter case) is one output.
-        if (earlier.output == output || platform::is_same_file(earlier.output, output)) {
-            return "The File " + input + " cannot be stored as " + output + ": " + earlier.input +
-                   " was stored there earlier in this run. Nothing was changed.";
+    if (const auto named = by_name_.find(output); named != by_name_.end()) {
+        return refusal(input, output, named->second);
+    }
+    // One file under two names (a link, another letter case) is one output.
+    if (const auto there = platform::state_at(output)) {
+        if (const auto same = by_file_.find({there->volume, there->index}); same != by_file_.end()) {
+            return refusal(input, output, same->second);
         }
     }
     return std::nullopt;
@@ -18,7 +28,10 @@ std::optional<std::string> run_outputs::clash(const std::string& input, const st
 
 void run_outputs::add(const std::string& input, const std::string& output)
 {
-    stored_.push_back({input, output});
+    by_name_.insert_or_assign(output, input);
+    if (const auto there = platform::state_at(output)) {
+        by_file_.insert_or_assign(identity{there->volume, there->index}, input);
+    }
 }
 
 }  // namespace varnelle

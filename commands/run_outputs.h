@@ -4,27 +4,30 @@
 // report.enc.
 #pragma once
 
+#include "file_io/platform_files.h"
+
+#include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace varnelle {
 
 class run_outputs {
 public:
     // The failure to show when `output` is one this run has already stored,
-    // naming both inputs; nullopt when it is not.
+    // naming both inputs; nullopt when it is not. One look at the file
+    // system, however many files the run has done.
     std::optional<std::string> clash(const std::string& input, const std::string& output) const;
 
-    // `input` was stored as `output`.
+    // `input` was stored as `output`, or is being: called again once the
+    // output is in place, it learns the file that now has that name.
     void add(const std::string& input, const std::string& output);
 
 private:
-    struct stored {
-        std::string input;
-        std::string output;
-    };
-    std::vector<stored> stored_;
+    using identity = std::pair<std::uint64_t, std::uint64_t>;  // volume, index
+    std::map<std::string, std::string> by_name_;  // output name → input
+    std::map<identity, std::string> by_file_;     // the file at an output name → input
 };
 
 }  // namespace varnelle

@@ -122,6 +122,13 @@ void text_files::close_file(int file_no)
     }
 }
 
+std::unique_ptr<output_file> text_files::release_output(int file_no)
+{
+    output(file_no);
+    const std::unique_ptr<open_file> closing = std::move(files_[static_cast<std::size_t>(file_no) - 1]);
+    return std::move(closing->writer);
+}
+
 line_end_facts text_files::line_ends(int file_no)
 {
     open_file& file = find(file_no);

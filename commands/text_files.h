@@ -54,6 +54,9 @@ public:
     bool at_end_of_file(int file_no);
     // An output is put in place here; a failure to do so throws.
     void close_file(int file_no);
+    // Closes an output's number without putting it in place: the caller
+    // commits it (or drops it, leaving any file of that name as it was).
+    std::unique_ptr<output_file> release_output(int file_no);
 
     line_reader& input(int file_no);
     // What the cipher-line reader of an encrypted input saw of its line ends.

@@ -13,7 +13,8 @@ namespace {
 // place at the end; the text evidence of a decryption.
 text_evidence run_lines(transform_direction direction, const std::string& input_path,
                         const std::string& output_path, const block_cipher& cipher,
-                        work_control& control, const transform_options& options)
+                        work_control& control, const transform_options& options,
+                        std::unique_ptr<output_file>& unnamed)
 {
     const bool encrypting = direction == transform_direction::encrypt;
     text_files files;
@@ -42,10 +43,18 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
     input.on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     output_file& written = files.output(out_file_no);
     written.sync_within(control.longest_sync_wait());
+    const auto close_output = [&] {
+        if (options.leave_unnamed) {
+            unnamed = files.release_output(out_file_no);
+            unnamed->finish();
+        } else {
+            files.close_file(out_file_no);
+        }
+    };
     if (encrypting) {
         line_encryptor encryptor(cipher, control, written);
         stream_lines(input, encryptor);
-        files.close_file(out_file_no);
+        close_output();
         files.close_file(in_file_no);
         return {};
     }
@@ -54,7 +63,7 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
     text_evidence evidence = decryptor.evidence();
     evidence.line_ends = files.line_ends(in_file_no);
     files.close_file(in_file_no);
-    files.close_file(out_file_no);
+    close_output();
     return evidence;
 }
 
@@ -87,11 +96,14 @@ transform_result transform_file(transform_direction direction, const std::string
         return result;
     }
     try {
-        result.evidence = run_lines(direction, input_path, output_path, cipher, control, options);
+        result.evidence =
+            run_lines(direction, input_path, output_path, cipher, control, options, result.unnamed_output);
     } catch (const file_error& failure) {
+        result.unnamed_output.reset();
         result.failure = failure.what();
         return result;
     } catch (const command_interrupted&) {
+        result.unnamed_output.reset();
         result.status = transform_result::outcome::cancelled;
         return result;
     }

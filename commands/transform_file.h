@@ -29,6 +29,9 @@ struct transform_options {
     // Makes the output instead of a file at the output path, which then only
     // names it (standard output); empty: the file.
     std::function<std::unique_ptr<output_file>()> make_output = nullptr;
+    // The output is left finished but unnamed, in the result's
+    // `unnamed_output`, for commit_together with others (see transform_run).
+    bool leave_unnamed = false;
 };
 
 struct transform_result {
@@ -40,6 +43,9 @@ struct transform_result {
     outcome status = outcome::cancelled;
     std::string failure;     // names the file and the reason
     text_evidence evidence;  // what the decrypted text showed (decrypting only)
+    // With leave_unnamed, a completed file's output: whole, not yet durable
+    // or named; dropping it leaves any old output as it was.
+    std::unique_ptr<output_file> unnamed_output;
 };
 
 // Why the file at `input_path` cannot go to `output_path` at all: the output

@@ -14,6 +14,17 @@ namespace {
 // Large enough that the disk gets long writes, small enough to keep it busy.
 constexpr std::uint64_t write_out_step = std::uint64_t{8} << 20;
 
+// How much the helper thread forces at a time: large enough that the calls
+// are few, small enough that the final flush has little left.
+constexpr std::uint64_t sync_behind_step = std::uint64_t{32} << 20;
+
+#ifdef _WIN32
+// A flush on a handle would hold up the writes on it: no helper there.
+constexpr bool syncs_behind = false;
+#else
+constexpr bool syncs_behind = true;
+#endif
+
 }  // namespace
 
 output_file::output_file(std::string path, std::string permissions_like)
@@ -30,14 +41,12 @@ output_file::output_file(std::string path, std::string permissions_like)
     }
     temporary_ = platform::create_temporary_beside(target_);
     open_ = true;
-    buffer_.resize(buffer_size);
 }
 
 output_file::output_file(platform::native_file stream, std::string name)
     : path_(std::move(name)), stream_(std::move(stream))
 {
     open_ = true;
-    buffer_.resize(buffer_size);
 }
 
 std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream, std::string name)
@@ -81,6 +90,13 @@ void output_file::flush()
         } else if (written_ - writing_out_ >= write_out_step) {
             platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
             writing_out_ = written_;
+            if (syncs_behind && sync_wait_.count() == 0 && written_ - handed_behind_ >= sync_behind_step) {
+                if (!behind_) {
+                    behind_ = std::make_unique<background_sync>(temporary_.file, path_);
+                }
+                behind_->written_up_to(written_);
+                handed_behind_ = written_;
+            }
         }
     } catch (...) {
         abandon();
@@ -107,13 +123,50 @@ void output_file::commit()
         open_ = false;
         return;
     }
+    if (!finished_) {
+        finish();
+    }
+    make_durable();
+    put_in_place();
+    // The new name itself must survive a crash too.
+    platform::sync_folder_of(target_);
+}
+
+void output_file::finish()
+{
     try {
         flush();
         if (!permissions_like_.empty()) {
             platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
         }
+        if (behind_) {
+            behind_->stop();
+            behind_.reset();
+        }
+        buffer_ = aligned_buffer(0);
+        finished_ = true;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+bool output_file::sync_file_system() { return platform::sync_file_system(temporary_.file, path_); }
+
+void output_file::make_durable()
+{
+    try {
         platform::sync_all(temporary_.file, path_);
-        platform::replace_file(temporary_, target_);
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void output_file::put_in_place()
+{
+    try {
+        platform::name_file(temporary_, target_);
         open_ = false;
     } catch (...) {
         abandon();
@@ -128,6 +181,7 @@ void output_file::abandon() noexcept
     }
     open_ = false;
     used_ = 0;
+    behind_.reset();
     if (!stream_.is_open()) {
         platform::discard(temporary_);
     }

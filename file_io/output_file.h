@@ -15,6 +15,8 @@
 // take back when the command fails.
 #pragma once
 
+#include "file_io/aligned_buffer.h"
+#include "file_io/background_sync.h"
 #include "file_io/platform_files.h"
 
 #include <chrono>
@@ -47,6 +49,8 @@ public:
     output_file& operator=(const output_file&) = delete;
 
     const std::string& path() const { return path_; }
+    // Bytes written so far.
+    std::uint64_t size() const { return written_ + used_; }
 
     // Room for `size` bytes (at most buffer_size) to be filled in place,
     // then handed over with advance().
@@ -78,9 +82,30 @@ public:
     // went (zero, the default: all at once in commit()).
     void sync_within(std::chrono::milliseconds longest) { sync_wait_ = longest; }
 
-    // Makes the written bytes the output. Throws file_error; the temporary
-    // file is gone then too.
+    // Makes the written bytes the output: finish(), make_durable(),
+    // put_in_place() and the folder's entry forced to disk. Throws
+    // file_error; the temporary file is gone then too.
     void commit();
+
+    // The steps of commit(), for many outputs made durable together
+    // (commit_together). Each throws file_error, after which the temporary
+    // file is gone, except sync_file_system.
+    //
+    // Every byte handed to the system and the permissions set; the file is
+    // complete but has no name yet. Frees the buffer: a finished output
+    // holds an open file and little memory.
+    void finish();
+    // Forces the whole file system the output is on to the disk (see
+    // platform::sync_file_system); false where there is no such call.
+    bool sync_file_system();
+    // Forces this output to the disk.
+    void make_durable();
+    // Gives the durable output its name, without forcing the folder's entry
+    // to disk (platform::sync_folder_of(target()) does).
+    void put_in_place();
+    // The file the output replaces (through any links), and its file system.
+    const std::string& target() const { return target_; }
+    std::uint64_t volume() const { return platform::volume_of(temporary_.file); }
 
     // Drops everything written; the output name is left untouched.
     void abandon() noexcept;
@@ -96,7 +121,9 @@ private:
     std::string permissions_like_;
     platform::temporary_file temporary_;
     platform::native_file stream_;  // open: a stream, with no temporary file
-    std::vector<unsigned char> buffer_;
+    // Uninitialised: a small output touches only the pages it fills, where
+    // zeroing the whole buffer was most of a 4 KiB file's cost.
+    aligned_buffer buffer_{buffer_size};
     std::size_t used_ = 0;
     bool open_ = false;
     // Bytes handed to the system, and how many of them it was asked to
@@ -107,6 +134,11 @@ private:
     std::chrono::milliseconds sync_wait_{};
     std::uint64_t sync_step_ = std::uint64_t{1} << 20;
     std::uint64_t synced_ = 0;
+    // With no longest wait: the helper forcing finished stretches as the
+    // work goes on, started once the output is large enough to need it.
+    std::unique_ptr<background_sync> behind_;
+    std::uint64_t handed_behind_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace varnelle

@@ -99,6 +99,20 @@ void start_writing_out(native_file& file, std::uint64_t offset, std::uint64_t si
 // Forces the bytes written so far to the disk; the file stays open.
 void sync_data(native_file& file, const std::string& path);
 
+// Forces these bytes of the file to the disk and waits for them, without
+// the file's own record (the final sync_all has less left to do). Safe to
+// call from another thread while the file is written further on.
+void sync_range(native_file& file, std::uint64_t offset, std::uint64_t size, const std::string& path);
+
+// Forces everything written on the file system `file` is on to the disk at
+// once (Linux: syncfs), so that many files need one flush instead of one
+// each. A failure anywhere on it since `file` was opened throws; false
+// where the system has no such call (each file is then forced itself).
+bool sync_file_system(native_file& file, const std::string& path);
+
+// Which file system the open file is on (for one sync_file_system each).
+std::uint64_t volume_of(const native_file& file);
+
 // Forces the written bytes and the file's own record to the disk.
 void sync_all(native_file& file, const std::string& path);
 
@@ -106,6 +120,14 @@ void sync_all(native_file& file, const std::string& path);
 // any file of that name, and closes it; `final_path` names the file in a
 // failure, after which the temporary file is still to be discarded.
 void replace_file(temporary_file& temporary, const std::string& final_path);
+
+// replace_file without forcing the folder's new entry to the disk, for many
+// files put in one folder: sync_folder_of once after them.
+void name_file(temporary_file& temporary, const std::string& final_path);
+// Forces the entries of the folder that holds `path` to the disk (where the
+// system does not do so in the rename itself); ignores failure, as some
+// file systems refuse it.
+void sync_folder_of(const std::string& path) noexcept;
 
 // Closes a temporary file and removes it where it has a name; ignores failure.
 void discard(temporary_file& temporary) noexcept;

@@ -253,7 +253,51 @@ void sync_all(native_file& file, const std::string& path)
     }
 }
 
+void sync_range(native_file& file, std::uint64_t offset, std::uint64_t size, const std::string& path)
+{
+#ifdef __linux__
+    // Waits for any writing already under way, writes the rest, waits again.
+    constexpr unsigned int wait_for_all =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(file.handle(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                          wait_for_all) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+#else
+    (void)offset;
+    (void)size;
+    sync_data(file, path);
+#endif
+}
+
+bool sync_file_system(native_file& file, const std::string& path)
+{
+#ifdef __linux__
+    if (::syncfs(file.handle()) != 0) {
+        fail(path, "cannot be written", errno);
+    }
+    return true;
+#else
+    (void)file;
+    (void)path;
+    return false;
+#endif
+}
+
+std::uint64_t volume_of(const native_file& file)
+{
+    struct stat info {};
+    return ::fstat(file.handle(), &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
+}
+
 void replace_file(temporary_file& temporary, const std::string& final_path)
+{
+    name_file(temporary, final_path);
+    // The new name itself must survive a crash too.
+    sync_folder_of(final_path);
+}
+
+void name_file(temporary_file& temporary, const std::string& final_path)
 {
     if (temporary.path.empty()) {
         // Where no output exists yet, the complete file takes its name in
@@ -285,8 +329,11 @@ void replace_file(temporary_file& temporary, const std::string& final_path)
         }
         temporary.path.clear();
     }
-    // The new name itself must survive a crash too.
-    const std::string folder = folder_part(final_path);
+}
+
+void sync_folder_of(const std::string& path) noexcept
+{
+    const std::string folder = folder_part(path);
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -338,6 +338,35 @@ void sync_all(native_file& file, const std::string& path)
     }
 }
 
+void sync_range(native_file& file, std::uint64_t /*offset*/, std::uint64_t /*size*/,
+                const std::string& path)
+{
+    sync_data(file, path);
+}
+
+bool sync_file_system(native_file& /*file*/, const std::string& /*path*/)
+{
+    // Windows has no flush of a whole volume short of administrator rights:
+    // each file is forced itself.
+    return false;
+}
+
+std::uint64_t volume_of(const native_file& file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file.handle(), &info) ? info.dwVolumeSerialNumber : 0;
+}
+
+void name_file(temporary_file& temporary, const std::string& final_path)
+{
+    replace_file(temporary, final_path);
+}
+
+void sync_folder_of(const std::string& /*path*/) noexcept
+{
+    // MOVEFILE_WRITE_THROUGH has the rename on the disk when it returns.
+}
+
 void replace_file(temporary_file& temporary, const std::string& final_path)
 {
     const std::wstring from = wide(temporary.path, "cannot be written");

@@ -11,6 +11,7 @@
 #include "commands/shown_text.h"
 #include "commands/output_path.h"
 #include "commands/transform_file.h"
+#include "commands/transform_run.h"
 #include "engine/secret_text.h"
 #include "file_io/standard_files.h"
 
@@ -164,9 +165,37 @@ int run_cli(const std::vector<std::string>& args)
     const std::unique_ptr<block_cipher> cipher = make_block_cipher(password.text);
     const transform_direction direction =
         request.mode == cli_mode::encrypt ? transform_direction::encrypt : transform_direction::decrypt;
-    run_outputs stored;
+    // Each file is told of once it is settled: a failure at once, a success
+    // once its output is durable and named, which the run does for many
+    // files together.
+    transform_run run(direction, *cipher, control, [&](settled_file& settled) {
+        const transform_result& result = settled.result;
+        switch (result.status) {
+        case transform_result::outcome::cancelled:
+            break;
+        case transform_result::outcome::failed:
+            messages.show_failure(result.failure);
+            ++counts.failed;
+            break;
+        case transform_result::outcome::completed: {
+            ++counts.done;
+            const std::string message = closing_message(direction, settled.input_path, settled.output_path);
+            if (const std::string warning = closing_warning(direction, result.evidence); !warning.empty()) {
+                messages.show_warning(message, warning);
+            } else {
+                messages.show_message(message);
+            }
+            break;
+        }
+        }
+    });
+    // Stopped by the user: the files complete by then are still put in
+    // place and told of, as each would have been alone.
+    const auto stop = [&] {
+        run.commit();
+        return exit_failure;
+    };
     transform_options options;
-    options.earlier_outputs = &stored;
     std::unique_ptr<standard_input_source> standard_input;
     if (to_stream) {
         options.make_output = [] {
@@ -177,7 +206,7 @@ int run_cli(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         if (interrupt_signal() != 0) {
-            return exit_failure;
+            return stop();
         }
         if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, messages)) {
             ++counts.failed;
@@ -196,30 +225,12 @@ int run_cli(const std::vector<std::string>& args)
                 standard_input = std::make_unique<standard_input_source>();
                 options.input = standard_input.get();
             }
-            const transform_result result = transform_file(direction, file, output, *cipher, control, options);
-            switch (result.status) {
-            case transform_result::outcome::cancelled:
-                return exit_failure;
-            case transform_result::outcome::failed:
-                messages.show_failure(result.failure);
-                ++counts.failed;
-                break;
-            case transform_result::outcome::completed: {
-                stored.add(file, output);
-                ++counts.done;
-                const std::string message = closing_message(direction, file, output);
-                if (const std::string warning = closing_warning(direction, result.evidence);
-                    !warning.empty()) {
-                    messages.show_warning(message, warning);
-                } else {
-                    messages.show_message(message);
-                }
-                break;
-            }
+            if (run.run(file, output, options) == transform_result::outcome::cancelled) {
+                return stop();
             }
         } catch (const command_interrupted&) {
             // A wait on standard input was interrupted.
-            return exit_failure;
+            return stop();
         } catch (const output_reader_gone&) {
             // Whoever read the result stopped reading (| head): nothing to say.
             return exit_failure;
@@ -228,6 +239,7 @@ int run_cli(const std::vector<std::string>& args)
             ++counts.failed;
         }
     }
+    run.commit();
     return finish();
 }
 

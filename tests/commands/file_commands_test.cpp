@@ -212,4 +212,72 @@ TEST_F(file_commands, a_file_that_was_never_encrypted_is_warned_about)
     EXPECT_TRUE(decrypt_a_file(password, boxes, control).warned);
 }
 
+// Files chosen together (dropped on the window): each direction by its
+// name, and nothing told of until every output is in place.
+TEST_F(file_commands, files_chosen_together_are_all_in_place_before_any_is_told_of)
+{
+    write_bytes(folder / "a.txt", "first\r\n");
+    write_bytes(folder / "b.txt", "second\r\n");
+    boxes.chosen_files = {folder / "b.txt"};
+    ASSERT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    std::filesystem::rename(folder / "b.enc", folder / "c.ENC");
+    boxes = {};
+    std::vector<std::vector<std::string>> names_at_message;
+    boxes.on_message = [&](const std::string&) { names_at_message.push_back(folder.names()); };
+
+    const std::vector<command_result> results =
+        run_chosen_files(password, boxes, control, {folder / "a.txt", folder / "c.ENC"});
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, outcome::completed);
+    EXPECT_EQ(results[1].status, outcome::completed);
+    EXPECT_EQ(boxes.messages, (std::vector<std::string>{
+                                  "The File " + (folder / "a.txt") + " is Encrypted and Stored as " + (folder / "a.enc"),
+                                  "The File " + (folder / "c.ENC") + " is Decrypted and Stored as " + (folder / "c.dec")}));
+    const std::vector<std::string> all = {"a.enc", "a.txt", "b.txt", "c.ENC", "c.dec"};
+    EXPECT_EQ(names_at_message, (std::vector<std::vector<std::string>>{all, all}));
+    EXPECT_EQ(read_bytes(folder / "c.dec"), "second\r\n");
+    EXPECT_EQ(boxes.extension, "*.enc") << "as a decryption chosen in the dialog leaves it";
+    EXPECT_TRUE(boxes.prompts.empty());
+}
+
+TEST_F(file_commands, files_chosen_together_ask_the_password_once_and_refuse_a_clash)
+{
+    write_bytes(folder / "report.2023.txt", "old\r\n");
+    write_bytes(folder / "report.2024.txt", "new\r\n");
+    password.text.clear();
+    boxes.answers = {std::string("fixture1")};
+
+    const std::vector<command_result> results = run_chosen_files(
+        password, boxes, control, {folder / "report.2023.txt", folder / "report.2024.txt"});
+
+    EXPECT_EQ(boxes.prompts.size(), 1u);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, outcome::completed);
+    EXPECT_EQ(results[1].status, outcome::failed);
+    ASSERT_EQ(boxes.failures.size(), 1u);
+    EXPECT_NE(boxes.failures[0].find(folder / "report.2023.txt"), std::string::npos) << boxes.failures[0];
+    EXPECT_EQ(boxes.messages.size(), 1u);
+}
+
+// Quit mid-way: the file done by then is in place, nothing is shown, and
+// the stop goes on to the window.
+TEST_F(file_commands, files_chosen_together_stopped_mid_way_keep_what_is_complete)
+{
+    write_bytes(folder / "a.txt", "first\r\n");
+    std::string long_text;
+    while (long_text.size() < (1u << 20)) {
+        long_text += "a line of a long note that is stopped while it is read\r\n";
+    }
+    write_bytes(folder / "b.txt", long_text);
+    control.interrupt_at_yield = 3;
+
+    EXPECT_THROW(run_chosen_files(password, boxes, control, {folder / "a.txt", folder / "b.txt"}),
+                 command_interrupted);
+
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.enc", "a.txt", "b.txt"}));
+    EXPECT_EQ(read_bytes(folder / "a.enc").size(), 8u + 2u);
+    EXPECT_EQ(boxes.boxes_shown(), 0u);
+}
+
 }  // namespace

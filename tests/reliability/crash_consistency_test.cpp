@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@ bool is_kill_point(long call)
     case SYS_write:
     case SYS_fsync:
     case SYS_fdatasync:
+    case SYS_syncfs:
     case SYS_linkat:
 #ifdef SYS_rename
     case SYS_rename:
@@ -53,6 +55,7 @@ const char* name_of(long call)
     case SYS_fsync: return "fsync";
     case SYS_fdatasync: return "fdatasync";
     case SYS_linkat: return "linkat";
+    case SYS_syncfs: return "syncfs";
     default: return "rename";
     }
 }
@@ -147,6 +150,7 @@ std::string notes_text()
 struct scenario {
     const char* name;
     std::optional<std::string> old_output;  // nullopt: no output before
+    int files = 1;  // in one run, made durable and named together
 };
 
 void PrintTo(const scenario& s, std::ostream* os)
@@ -162,26 +166,40 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
     GTEST_SKIP() << "no PTRACE_GET_SYSCALL_INFO here";
 #endif
     temp_folder folder;
-    write_bytes(folder / "notes.txt", notes_text());
+    std::vector<std::string> args{"encrypt", "--password-file", folder / "password"};
+    std::vector<std::string> outputs;
+    std::vector<std::string> kept{"password"};
+    for (int f = 1; f <= GetParam().files; ++f) {
+        const std::string name = GetParam().files == 1 ? "notes" : "notes" + std::to_string(f);
+        write_bytes(folder / (name + ".txt"), notes_text());
+        args.push_back(name + ".txt");
+        outputs.push_back(name + ".enc");
+        kept.push_back(name + ".txt");
+        kept.push_back(name + ".enc");
+    }
     write_bytes(folder / "password", "fixture1\n");
-    const std::vector<std::string> args{"encrypt", "--password-file", folder / "password", "notes.txt"};
     const auto set_up = [&] {
-        std::error_code ignored;
-        std::filesystem::remove(folder / "notes.enc", ignored);
-        if (GetParam().old_output) {
-            write_bytes(folder / "notes.enc", *GetParam().old_output);
+        for (const std::string& output : outputs) {
+            std::error_code ignored;
+            std::filesystem::remove(folder / output, ignored);
+            if (GetParam().old_output) {
+                write_bytes(folder / output, *GetParam().old_output);
+            }
         }
     };
 
-    // Run to the end: the complete output, and every kill point on the way.
+    // Run to the end: the complete outputs, and every kill point on the way.
     set_up();
     const traced_run whole = run_traced(args, folder.path().string(), SIZE_MAX);
     if (whole.exit_status != 0 && whole.points.empty()) {
         GTEST_SKIP() << "this system does not let a test trace its child";
     }
     ASSERT_EQ(whole.exit_status, 0);
-    const std::string complete = read_bytes(folder / "notes.enc");
-    ASSERT_GT(complete.size(), 3u << 20);
+    std::vector<std::string> complete;
+    for (const std::string& output : outputs) {
+        complete.push_back(read_bytes(folder / output));
+        ASSERT_GT(complete.back().size(), 3u << 20);
+    }
     ASSERT_GE(whole.points.size(), 10u) << ::testing::PrintToString(whole.points);
 
     std::size_t old_kept = 0;
@@ -195,27 +213,35 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
 
         std::vector<std::string> extra;
         for (const std::string& name : folder.names()) {
-            if (name != "notes.txt" && name != "password" && name != "notes.enc") {
+            if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
                 extra.push_back(name);
             }
         }
-        const bool output_there = std::filesystem::exists(folder / "notes.enc");
-        const std::string output = output_there ? read_bytes(folder / "notes.enc") : std::string();
-        const bool as_before = GetParam().old_output ? output_there && output == *GetParam().old_output
-                                                     : !output_there;
-        if (as_before) {
-            ++old_kept;
-        } else if (output_there && output == complete) {
-            ++new_in_place;
-        } else {
-            ADD_FAILURE() << (output_there ? "a partial output" : "the output is gone");
+        // Each output on its own: the old or the complete new, whatever
+        // became of the others of the run.
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            SCOPED_TRACE(outputs[o]);
+            const bool output_there = std::filesystem::exists(folder / outputs[o]);
+            const std::string output = output_there ? read_bytes(folder / outputs[o]) : std::string();
+            const bool as_before = GetParam().old_output ? output_there && output == *GetParam().old_output
+                                                         : !output_there;
+            if (as_before) {
+                ++old_kept;
+            } else if (output_there && output == complete[o]) {
+                ++new_in_place;
+            } else {
+                ADD_FAILURE() << (output_there ? "a partial output" : "the output is gone");
+            }
         }
         if (!extra.empty()) {
-            // Between its link and the rename over the old output, the
+            // Between its link and the rename over the old output, a
             // complete file has a hidden name for one system call's time.
             ASSERT_EQ(extra.size(), 1u) << ::testing::PrintToString(extra);
-            EXPECT_EQ(extra[0].rfind(".notes.enc.varnelle-", 0), 0u) << extra[0];
-            EXPECT_EQ(read_bytes(folder / extra[0]), complete);
+            const auto of = std::find_if(outputs.begin(), outputs.end(), [&](const std::string& output) {
+                return extra[0].rfind("." + output + ".varnelle-", 0) == 0;
+            });
+            ASSERT_NE(of, outputs.end()) << extra[0];
+            EXPECT_EQ(read_bytes(folder / extra[0]), complete[static_cast<std::size_t>(of - outputs.begin())]);
             EXPECT_TRUE(whole.points[k] == "after linkat" || whole.points[k] == "before rename")
                 << "a file left at " << whole.points[k];
             std::filesystem::remove(folder / extra[0]);
@@ -238,7 +264,9 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
 INSTANTIATE_TEST_SUITE_P(
     outputs, crash_consistency,
     ::testing::Values(scenario{"over_an_existing_output", std::string("an older output, which must survive")},
-                      scenario{"with_no_output_before", std::nullopt}),
+                      scenario{"with_no_output_before", std::nullopt},
+                      scenario{"three_files_over_existing_outputs", std::string("an older output, which must survive"), 3},
+                      scenario{"three_files_with_no_outputs_before", std::nullopt, 3}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

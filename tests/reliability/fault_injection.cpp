@@ -73,9 +73,11 @@ ssize_t transfer(int fd, io_fault::call on, std::size_t count, Call call)
 }
 
 // A flush to disk through `next`, failing while a flush fault is armed.
-int flush(int fd, int (*next)(int))
+template <class Next>
+int flush(int fd, Next next)
 {
-    if (auto* fault = fault_for(fd, io_fault::call::fsync)) {
+    if (auto* fault = fault_for(fd, io_fault::call::fsync); fault && fault->fault.flush_failures > 0) {
+        --fault->fault.flush_failures;
         fault->fired = true;
         errno = fault->fault.error;
         return -1;
@@ -133,6 +135,33 @@ extern "C" int fdatasync(int fd)
 {
     static auto* const next = varnelle::testing::next_definition<int(int)>("fdatasync");
     return varnelle::testing::flush(fd, next);
+}
+
+// A flush of a whole file system fails while any flush fault is armed: a
+// failing disk shows in it whichever file it was reached through.
+extern "C" int syncfs(int fd)
+{
+    static auto* const next = varnelle::testing::next_definition<int(int)>("syncfs");
+    if (varnelle::testing::armed && varnelle::testing::armed->fault.on == io_fault::call::fsync &&
+        varnelle::testing::armed->fault.flush_failures > 0) {
+        --varnelle::testing::armed->fault.flush_failures;
+        varnelle::testing::armed->fired = true;
+        errno = varnelle::testing::armed->fault.error;
+        return -1;
+    }
+    return next(fd);
+}
+
+// A flush of a stretch that waits for it fails as fsync does; a mere
+// request to start writing reports nothing, as the system's does not.
+extern "C" int sync_file_range(int fd, off_t offset, off_t size, unsigned int flags)
+{
+    static auto* const next =
+        varnelle::testing::next_definition<int(int, off_t, off_t, unsigned int)>("sync_file_range");
+    if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+        return next(fd, offset, size, flags);
+    }
+    return varnelle::testing::flush(fd, [&](int file) { return next(file, offset, size, flags); });
 }
 
 namespace {

@@ -22,9 +22,12 @@ struct io_fault {
     std::string path_part;
     // Reads and writes fail once this many bytes have passed (a call that
     // would cross the mark is cut short there first); fsync (and
-    // fdatasync) always fails.
+    // fdatasync, sync_file_range) always fails, and syncfs too, on any file.
     std::uint64_t after = 0;
     int error = ENOSPC;
+    // Flushes fail this many times, then pass, as a disk's passing fault
+    // does: the system reports it to one flush only.
+    std::uint64_t flush_failures = UINT64_MAX;
     // Called with the file before each call on it, failing or not.
     std::function<void(int fd)> before_call;
 };

@@ -6,6 +6,7 @@
 // an existing output keeps every byte, and the next command works.
 #include "app/cli/run_cli.h"
 #include "commands/file_commands.h"
+#include "commands/transform_run.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
@@ -430,3 +431,89 @@ TEST_F(faults, an_output_folder_that_cannot_be_written_in_loses_nothing)
 }
 
 }  // namespace
+
+// The flush of a run's group fails: the files it touched fail, each named,
+// their old outputs whole; the others of the group are done; no file is
+// told done before its output is durable and named.
+TEST_F(faults, a_failing_flush_of_a_group_fails_only_the_files_it_touched)
+{
+    const std::string cipher_text = encrypted(text);
+    struct case_row {
+        const char* name;
+        std::string failing_part;          // the files whose flush fails
+        std::vector<bool> done;            // per file: good/a, faulty/b, good/c
+    };
+    const std::vector<case_row> rows{
+        {"one folder's disk fails", "/faulty/", {true, false, true}},
+        {"every file's flush fails", folder.path().string(), {false, false, false}},
+    };
+    const std::vector<std::string> names{"good/a", "faulty/b", "good/c"};
+    const std::unique_ptr<block_cipher> cipher = make_block_cipher("fixture1");
+    for (const case_row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder / "good");
+        fs::remove_all(folder / "faulty");
+        fs::create_directory(folder / "good");
+        fs::create_directory(folder / "faulty");
+        for (const std::string& name : names) {
+            write_bytes(folder / (name + ".txt"), text);
+            write_bytes(folder / (name + ".enc"), old_output);
+        }
+        std::vector<settled_file> settled;
+        {
+            transform_run group(transform_direction::encrypt, *cipher, control,
+                                [&](settled_file& file) { settled.push_back(std::move(file)); });
+            for (const std::string& name : names) {
+                ASSERT_EQ(group.run(folder / (name + ".txt"), folder / (name + ".enc")),
+                          transform_result::outcome::completed);
+            }
+            const injected_fault fault(failing(io_fault::call::fsync, row.failing_part, 0, EIO));
+            group.commit();
+            EXPECT_TRUE(fault.fired());
+        }
+        ASSERT_EQ(settled.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            const std::string output = folder / (names[i] + ".enc");
+            EXPECT_EQ(settled[i].output_path, output);
+            if (row.done[i]) {
+                EXPECT_EQ(settled[i].result.status, transform_result::outcome::completed);
+                EXPECT_EQ(read_bytes(output), cipher_text);
+            } else {
+                EXPECT_EQ(settled[i].result.status, transform_result::outcome::failed);
+                EXPECT_EQ(settled[i].result.failure, "The File " + output + " cannot be written: Input/output error");
+                EXPECT_EQ(read_bytes(output), old_output);
+            }
+        }
+        for (const char* sub : {"good", "faulty"}) {
+            std::vector<std::string> held;
+            for (const auto& entry : fs::directory_iterator(folder / sub)) {
+                held.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(held.size(), sub == std::string("good") ? 4u : 2u) << "a temporary file is left";
+        }
+    }
+}
+
+// The helper that forces a large output's stretches while the work goes on
+// fails, once: the system tells a failure to one flush only, so the output
+// fails although the final flush passes.
+TEST_F(faults, a_failing_flush_behind_the_work_loses_nothing)
+{
+    std::string large;
+    for (int i = 0; large.size() < (72u << 20); ++i) {
+        large += "line " + std::to_string(i) + " of a file large enough for the helper to start\r\n";
+    }
+    write_bytes(folder / "notes.txt", large);
+    write_bytes(folder / "notes.enc", old_output);
+    command_result result;
+    {
+        io_fault once = failing(io_fault::call::fsync, folder.path().string(), 0, EIO);
+        once.flush_failures = 1;
+        const injected_fault fault(once);
+        result = run(way::encrypt, folder / "notes.txt");
+        EXPECT_TRUE(fault.fired());
+    }
+    expect_nothing_lost(result, "The File " + (folder / "notes.enc") + " cannot be written: Input/output error",
+                        "notes.enc", {"notes.enc", "notes.txt"});
+}

@@ -4,50 +4,6 @@
 
 namespace varnelle {
 
-namespace {
-
-constexpr std::string_view encrypted_ending = ".enc";
-
-bool ends_with_encrypted(const std::string& path)
-{
-    if (path.size() < encrypted_ending.size()) {
-        return false;
-    }
-    const std::string_view ending = std::string_view(path).substr(path.size() - encrypted_ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        const char c = ending[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != encrypted_ending[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The front end's dialogs, but the open-file dialog answers with a file
-// already chosen (dropped on the window) without being shown.
-class chosen_file_dialogs : public dialogs {
-public:
-    chosen_file_dialogs(dialogs& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
-
-    std::string choose_file() override { return std::exchange(path_, std::string()); }
-    void set_default_extension(const std::string& extension) override { inner_.set_default_extension(extension); }
-    std::string default_extension() const override { return inner_.default_extension(); }
-    std::optional<std::string> ask_text(const std::string& prompt) override { return inner_.ask_text(prompt); }
-    void show_message(const std::string& text) override { inner_.show_message(text); }
-    void show_warning(const std::string& message, const std::string& warning) override
-    {
-        inner_.show_warning(message, warning);
-    }
-    void show_failure(const std::string& text) override { inner_.show_failure(text); }
-
-private:
-    dialogs& inner_;
-    std::string path_;
-};
-
-}  // namespace
-
 main_window_logic::main_window_logic(main_window_view& view, dialogs& boxes, window_services& services)
     : view_(view), boxes_(boxes), services_(services)
 {
@@ -67,12 +23,12 @@ void main_window_logic::take_password(secret_text& from)
 
 void main_window_logic::enc_click()
 {
-    run_command(&encrypt_a_file, boxes_);
+    run_command([this] { encrypt_a_file(password, boxes_, services_); });
 }
 
 void main_window_logic::dec_click()
 {
-    run_command(&decrypt_a_file, boxes_);
+    run_command([this] { decrypt_a_file(password, boxes_, services_); });
 }
 
 void main_window_logic::quit_click()
@@ -85,23 +41,23 @@ void main_window_logic::closed()
     services_.end_program();
 }
 
-std::optional<command_result> main_window_logic::run_command(file_command command, dialogs& boxes,
-                                                             const command_options& options)
+bool main_window_logic::run_command(const std::function<void()>& command)
 {
     // The commands share the dialogs and the password: one at a time.
     if (command_running_ || services_.ending()) {
-        return std::nullopt;
+        return false;
     }
     command_running_ = true;
     progress_shown_ = false;
     const std::string focused = view_.focused_control();
     view_.set_commands_enabled(false);
 
-    std::optional<command_result> result;
+    bool ran = false;
     {
         window_services::running_command running(services_);
         try {
-            result = command(password, boxes, services_, options);
+            command();
+            ran = true;
         } catch (const command_interrupted&) {
             // Quit or the window closed: the command has removed its
             // unfinished output; the program ends as `running` goes.
@@ -121,7 +77,7 @@ std::optional<command_result> main_window_logic::run_command(file_command comman
         // Files dropped before this command started wait for it.
         view_.call_soon([this] { run_dropped_files(); });
     }
-    return result;
+    return ran;
 }
 
 bool main_window_logic::accepts_drops() const
@@ -146,25 +102,13 @@ void main_window_logic::run_dropped_files()
     if (command_running_) {
         return;
     }
-    // Files dropped together never replace each other's outputs.
-    run_outputs stored;
-    command_options options;
-    options.earlier_outputs = &stored;
+    // Files dropped together run as one: no two replace each other's
+    // outputs, and all are made durable in one flush.
+    std::vector<std::string> paths(std::make_move_iterator(dropped_files_.begin()),
+                                   std::make_move_iterator(dropped_files_.end()));
+    dropped_files_.clear();
     running_drops_ = true;
-    while (!dropped_files_.empty() && !services_.ending()) {
-        std::string path = std::move(dropped_files_.front());
-        dropped_files_.pop_front();
-        const bool encrypted = ends_with_encrypted(path);
-        chosen_file_dialogs chosen(boxes_, std::move(path));
-        const auto result = run_command(encrypted ? &decrypt_a_file : &encrypt_a_file, chosen, options);
-        if (result && result->status == command_result::outcome::completed) {
-            stored.add(result->input_path, result->output_path);
-        }
-        if (!result || result->status == command_result::outcome::cancelled) {
-            // The password question was cancelled: the rest are not wanted either.
-            dropped_files_.clear();
-        }
-    }
+    run_command([&] { run_chosen_files(password, boxes_, services_, paths); });
     running_drops_ = false;
 }
 

@@ -82,11 +82,9 @@ public:
     void set_progress_delay(std::chrono::milliseconds delay) { progress_delay_ = delay; }
 
 private:
-    using file_command = command_result (*)(secret_text&, dialogs&, work_control&, const command_options&);
-
-    // Runs one file command; nullopt when none ran or the program was ended mid-way.
-    std::optional<command_result> run_command(file_command command, dialogs& boxes,
-                                              const command_options& options = {});
+    // Runs one command with the buttons off; false when none ran (one was
+    // running, the program is ending) or it was stopped mid-way.
+    bool run_command(const std::function<void()>& command);
     void run_dropped_files();
     void progress(const command_progress& progress);
 
