@@ -4,7 +4,7 @@
 // tests' fake dialogs), runs "Encrypt a File" on a generated text file. Meanwhile
 // a 10 ms timer notes how late each of its ticks comes, and a thread posts
 // an event to the window's thread every 10 ms and notes how long each waits
-// before it is handled. Prints the maximum and the 99th percentile of both,
+// before it is handled. Prints the median, 99th percentile and maximum of both,
 // and the command's throughput. The aim: every event handled within 50 ms.
 //
 //   gui_liveness [--folder DIR] [--mib N]
@@ -13,6 +13,7 @@
 // since output names are cut at the path's first dot. Run offscreen
 // (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen).
 #include "bench/end_to_end_text.h"
+#include "bench/event_delays.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/qt/main_frm.h"
 #include "ui/qt/qt_window_services.h"
@@ -37,27 +38,10 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using varnelle::bench::as_ms;
+using varnelle::bench::event_delays;
 
 constexpr milliseconds tick{10};
-constexpr double target_ms = 50;
-
-double as_ms(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct delays {
-    std::vector<double> ms;
-    void print(const char* what) const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted.empty()) {
-            std::printf("%-34s none\n", what);
-            return;
-        }
-        const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-        std::printf("%-34s %6zu   max %7.2f ms   99th percentile %7.2f ms   %s\n", what, sorted.size(),
-                    sorted.back(), p99, sorted.back() <= target_ms ? "within 50 ms" : "OVER 50 ms");
-    }
-};
 
 }  // namespace
 
@@ -103,8 +87,8 @@ int main(int argc, char** argv)
     // Events are posted while the command runs; ticks and posted events
     // count until a little after it, so that one held up by its last step
     // (the output forced to disk) is counted too.
-    delays timer_lateness;
-    delays posted_waits;
+    event_delays timer_lateness;
+    event_delays posted_waits;
     std::atomic<bool> running{false};
     bool measuring = false;
     clock_type::time_point last_tick;
@@ -168,7 +152,5 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(mib), seconds, static_cast<double>(mib) / seconds);
     timer_lateness.print("10 ms timer, lateness of a tick:");
     posted_waits.print("posted event, wait until handled:");
-    const bool live = !posted_waits.ms.empty() &&
-                      *std::max_element(posted_waits.ms.begin(), posted_waits.ms.end()) <= target_ms;
-    return live ? 0 : 1;
+    return posted_waits.within_target() ? 0 : 1;
 }

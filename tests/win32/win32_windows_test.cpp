@@ -93,6 +93,28 @@ TEST(password_window, is_borderless_masked_and_starts_in_Text1)
     EXPECT_EQ(GetParent(program.password("Text2")), window);
 }
 
+// With its controls inside it the window does not paint beneath the frame:
+// unless the frame fills its face, what lay there shows through (black, or
+// its old edges as it grows).
+TEST(password_window, Frame1_fills_its_own_face)
+{
+    win32_fixture program;
+    HDC screen = GetDC(nullptr);
+    HDC canvas = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(canvas, bitmap);
+    const RECT all{0, 0, 16, 16};
+    FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+
+    EXPECT_TRUE(SendMessageW(program.password("Frame1"), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0));
+    EXPECT_EQ(GetPixel(canvas, 8, 8), GetSysColor(COLOR_BTNFACE));
+
+    SelectObject(canvas, old);
+    DeleteObject(bitmap);
+    DeleteDC(canvas);
+}
+
 TEST(password_window, boxes_take_only_characters_with_a_windows_1252_byte)
 {
     win32_fixture program;

@@ -19,10 +19,18 @@ constexpr UINT_PTR frame_subclass_id = 1;
 constexpr int progress_steps = 1000;
 
 // A frame (a group box) holds controls of its own; what they report goes on
-// to the window.
+// to the window. A group box draws only its edge and caption, and with its
+// controls inside it the window no longer paints beneath it: it fills its
+// own face, or what it covered shows through (old edges as it grows).
 LRESULT CALLBACK frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR)
 {
     switch (message) {
+    case WM_ERASEBKGND: {
+        RECT inner;
+        GetClientRect(frame, &inner);
+        FillRect(reinterpret_cast<HDC>(wparam), &inner, GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
