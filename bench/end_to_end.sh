@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End to end, single thread: varnelle-cli encrypt and decrypt of a generated
-# text file (lines of 60 to 100 characters ended by CR LF) against
+# End to end: varnelle-cli encrypt and decrypt (on every core;
+# VARNELLE_THREADS=1 for one) of a generated text file (lines of 60 to 100
+# characters ended by CR LF) against
 # `openssl enc -des-ecb -nopad` and `cp` on the same file, in interleaved
 # rounds. Prints each run, then the medians of wall time, throughput, CPU
 # time and peak resident memory, and the ratios formed within each round
