@@ -156,6 +156,15 @@ output_file& text_files::output(int file_no)
     return *file.writer;
 }
 
+byte_source& text_files::input_bytes(int file_no)
+{
+    open_file& file = find(file_no);
+    if (!file.source || file.cipher_reader) {
+        throw std::logic_error("file number " + std::to_string(file_no) + " is not a text input");
+    }
+    return *file.source;
+}
+
 std::uint64_t text_files::input_size(int file_no)
 {
     open_file& file = find(file_no);

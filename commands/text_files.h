@@ -59,6 +59,9 @@ public:
     std::unique_ptr<output_file> release_output(int file_no);
 
     line_reader& input(int file_no);
+    // The bytes of a text input, for a reader of the caller's; read either
+    // through this or through input(), never both.
+    byte_source& input_bytes(int file_no);
     // What the cipher-line reader of an encrypted input saw of its line ends.
     line_end_facts line_ends(int file_no);
     output_file& output(int file_no);

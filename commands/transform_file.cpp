@@ -4,6 +4,7 @@
 #include "file_io/file_error.h"
 #include "file_io/platform_files.h"
 #include "lines/line_streams.h"
+#include "lines/text_chunks.h"
 
 namespace varnelle {
 
@@ -52,8 +53,15 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
         }
     };
     if (encrypting) {
-        line_encryptor encryptor(cipher, control, written, batch_blocks, options.threads);
-        stream_lines(input, encryptor);
+        const std::size_t threads = options.threads == 0 ? machine_threads() : options.threads;
+        if (threads > 1) {
+            // The framing on every thread too.
+            chunked_encryptor encryptor(cipher, control, written, threads);
+            encryptor.run(files.input_bytes(in_file_no), input.on_read);
+        } else {
+            line_encryptor encryptor(cipher, control, written, batch_blocks, 1);
+            stream_lines(input, encryptor);
+        }
         close_output();
         files.close_file(in_file_no);
         return {};

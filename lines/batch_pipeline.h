@@ -7,10 +7,14 @@
 // are, the caller enciphers one itself or waits for one to be delivered. With one thread no thread is
 // started, and each batch is enciphered and delivered as it is handed over.
 // Threads start only with the second batch, so a small file costs none.
+//
+// A batch type gives its constructor from the pipeline's capacity, clear(),
+// and bytes_held(capacity) and most_bytes_in_flight, which bound the slots.
 #pragma once
 
 #include "file_io/aligned_buffer.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -35,6 +39,14 @@ struct cipher_batch {
 
     explicit cipher_batch(std::size_t capacity);
 
+    static constexpr std::size_t bytes_held(std::size_t capacity)
+    {
+        return capacity * (8 + sizeof(std::uint32_t));
+    }
+    // However many threads: the batches in flight hold at most this much.
+    // It is also how far the gathering may run on past a failed write.
+    static constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
+
     aligned_buffer bytes;                  // room for `capacity` blocks of 8, and the slack
     std::size_t blocks = 0;                // blocks gathered
     std::vector<std::uint32_t> line_ends;  // after this many blocks of the batch
@@ -50,19 +62,26 @@ struct cipher_batch {
     }
 };
 
-class batch_pipeline {
+// Batches in flight for each thread: one being enciphered, one waiting for
+// its turn to be delivered. Two more let the caller and the delivering
+// thread go on while every thread is busy.
+inline constexpr std::size_t pipeline_batches_per_thread = 2;
+inline constexpr std::size_t pipeline_spare_batches = 2;
+
+template <class Batch>
+class ordered_pipeline {
 public:
-    using stage = std::function<void(cipher_batch&)>;
+    using stage = std::function<void(Batch&)>;
 
     // `encipher` runs on any thread, several at once; `deliver` one batch at
     // a time in order. `threads`: 0 is machine_threads().
-    batch_pipeline(std::size_t threads, std::size_t capacity, stage encipher, stage deliver);
-    ~batch_pipeline();
-    batch_pipeline(const batch_pipeline&) = delete;
-    batch_pipeline& operator=(const batch_pipeline&) = delete;
+    ordered_pipeline(std::size_t threads, std::size_t capacity, stage encipher, stage deliver);
+    ~ordered_pipeline();
+    ordered_pipeline(const ordered_pipeline&) = delete;
+    ordered_pipeline& operator=(const ordered_pipeline&) = delete;
 
     // The batch being gathered.
-    cipher_batch& current() { return *current_; }
+    Batch& current() { return *current_; }
     std::size_t capacity() const { return capacity_; }
 
     // Hands the current batch over and makes a fresh one current, waiting
@@ -76,7 +95,7 @@ public:
     void stop() noexcept;
 
 private:
-    cipher_batch& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
+    Batch& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
     void hand_over(std::unique_lock<std::mutex>& lock);
     void make_current(std::unique_lock<std::mutex>& lock);
     void rethrow_failure();
@@ -89,12 +108,12 @@ private:
     std::size_t capacity_;
     stage encipher_;
     stage deliver_;
-    cipher_batch* current_ = nullptr;
+    Batch* current_ = nullptr;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;  // for the threads
     std::condition_variable delivered_one_;  // for the caller
-    std::vector<std::unique_ptr<cipher_batch>> slots_;  // made as first needed
+    std::vector<std::unique_ptr<Batch>> slots_;  // made as first needed
     std::vector<char> enciphered_;                      // per slot
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;  // by a thread to encipher
@@ -104,5 +123,186 @@ private:
     std::exception_ptr failure_;
     std::vector<std::jthread> workers_;  // last: joined first
 };
+
+using batch_pipeline = ordered_pipeline<cipher_batch>;
+
+template <class Batch>
+ordered_pipeline<Batch>::ordered_pipeline(std::size_t threads, std::size_t capacity, stage encipher,
+                               stage deliver)
+    : threads_(threads == 0 ? machine_threads() : threads),
+      capacity_(capacity),
+      encipher_(std::move(encipher)),
+      deliver_(std::move(deliver))
+{
+    const std::size_t batch_bytes = Batch::bytes_held(capacity_);
+    const std::size_t slot_count =
+        threads_ <= 1 ? 1
+                      : std::clamp(pipeline_batches_per_thread * threads_ + pipeline_spare_batches, std::size_t{3},
+                                   std::max(std::size_t{3}, Batch::most_bytes_in_flight / batch_bytes));
+    slots_.resize(slot_count);
+    enciphered_.assign(slot_count, 0);
+    slots_[0] = std::make_unique<Batch>(capacity_);
+    current_ = slots_[0].get();
+}
+
+template <class Batch>
+ordered_pipeline<Batch>::~ordered_pipeline()
+{
+    stop();
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::stop() noexcept
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    workers_.clear();  // joins
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::submit()
+{
+    if (threads_ <= 1) {
+        encipher_(*current_);
+        deliver_(*current_);
+        current_->clear();
+        return;
+    }
+    if (workers_.empty()) {
+        // The first batch handed over: a file larger than one batch.
+        // The caller's thread is one of them: it enciphers too when it
+        // would wait.
+        workers_.reserve(threads_ - 1);
+        for (std::size_t i = 1; i < threads_; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+    std::unique_lock lock(mutex_);
+    hand_over(lock);
+    make_current(lock);
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::finish()
+{
+    if (threads_ <= 1 || workers_.empty()) {
+        encipher_(*current_);
+        deliver_(*current_);
+        current_->clear();
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    hand_over(lock);
+    while (delivered_ != submitted_ && !failure_) {
+        if (!run_one(lock)) {
+            delivered_one_.wait(lock);
+        }
+    }
+    rethrow_failure();
+    make_current(lock);
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::hand_over(std::unique_lock<std::mutex>& lock)
+{
+    rethrow_failure();
+    ++submitted_;
+    lock.unlock();
+    work_ready_.notify_one();
+    lock.lock();
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::make_current(std::unique_lock<std::mutex>& lock)
+{
+    while (submitted_ - delivered_ >= slots_.size() && !failure_) {
+        if (!run_one(lock)) {
+            delivered_one_.wait(lock);
+        }
+    }
+    rethrow_failure();
+    std::unique_ptr<Batch>& next = slots_[submitted_ % slots_.size()];
+    if (!next) {
+        next = std::make_unique<Batch>(capacity_);
+    }
+    current_ = next.get();
+    current_->clear();
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::rethrow_failure()
+{
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+}
+
+template <class Batch>
+void ordered_pipeline<Batch>::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_ready_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
+        if (stopping_) {
+            return;
+        }
+        run_one(lock);
+    }
+}
+
+template <class Batch>
+bool ordered_pipeline<Batch>::run_one(std::unique_lock<std::mutex>& lock)
+{
+    if (stopping_ || taken_ == submitted_) {
+        return false;
+    }
+    const std::uint64_t sequence = taken_++;
+    Batch& batch = slot(sequence);
+    const bool failed = failure_ != nullptr;
+    lock.unlock();
+    std::exception_ptr thrown;
+    if (!failed) {
+        try {
+            encipher_(batch);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }
+    lock.lock();
+    if (thrown && !failure_) {
+        failure_ = thrown;
+        delivered_one_.notify_one();
+    }
+    enciphered_[sequence % slots_.size()] = 1;
+    if (delivering_) {
+        return true;  // the thread delivering takes this one in its turn
+    }
+    delivering_ = true;
+    while (!stopping_ && delivered_ < taken_ && enciphered_[delivered_ % slots_.size()]) {
+        Batch& next = slot(delivered_);
+        const bool skip = failure_ != nullptr;
+        lock.unlock();
+        if (!skip) {
+            try {
+                deliver_(next);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
+        lock.lock();
+        if (thrown && !failure_) {
+            failure_ = thrown;
+        }
+        enciphered_[delivered_ % slots_.size()] = 0;
+        ++delivered_;
+        delivered_one_.notify_one();
+    }
+    delivering_ = false;
+    return true;
+}
+
 
 }  // namespace varnelle
