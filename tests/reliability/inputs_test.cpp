@@ -114,8 +114,10 @@ class changed_input : public ::testing::TestWithParam<change_case> {};
 TEST_P(changed_input, fails_with_its_name_and_keeps_the_old_output)
 {
     temp_folder folder;
+    // Longer than the reading may run ahead of the first yield (the chunks
+    // in flight), so that the change comes while more is still to be read.
     std::string notes;
-    for (int i = 0; notes.size() < (3u << 20); ++i) {
+    for (int i = 0; notes.size() < (24u << 20); ++i) {
         notes += "line " + std::to_string(i) + " of notes that change while read\r\n";
     }
     const std::string input = folder / "notes.txt";
