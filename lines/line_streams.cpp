@@ -1,5 +1,7 @@
 #include "lines/line_streams.h"
 
+#include "lines/one_group_line.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -202,18 +204,7 @@ void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
 void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 {
     if (size - 1 < group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
-        // A line of one group, the commonest short line: copied in fixed
-        // sizes over the filling, with no call.
-        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
-        std::memset(at, ' ', group);
-        if (size >= 4) {
-            std::memcpy(at, data, 4);
-            std::memcpy(at + size - 4, data + size - 4, 4);
-        } else {
-            at[0] = data[0];
-            at[size / 2] = data[size / 2];
-            at[size - 1] = data[size - 1];
-        }
+        lay_one_group_line(batch_->bytes.data() + batch_->blocks * group, data, size);
         ++batch_->blocks;
         close_line();
         return;

@@ -1,6 +1,7 @@
 #include "lines/text_chunks.h"
 
 #include "lines/line_end_search.h"
+#include "lines/one_group_line.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,18 +70,7 @@ private:
     void add_line(const unsigned char* data, std::size_t size)
     {
         if (size - 1 < group && count_ < chunk_cipher_blocks) {
-            // A line of one group, the commonest short line: copied in
-            // fixed sizes over the filling, with no call.
-            unsigned char* const at = blocks_ + count_ * group;
-            std::memset(at, ' ', group);
-            if (size >= 4) {
-                std::memcpy(at, data, 4);
-                std::memcpy(at + size - 4, data + size - 4, 4);
-            } else {
-                at[0] = data[0];
-                at[size / 2] = data[size / 2];
-                at[size - 1] = data[size - 1];
-            }
+            lay_one_group_line(blocks_ + count_ * group, data, size);
             ++count_;
             close_line();
             return;
