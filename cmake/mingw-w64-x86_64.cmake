@@ -23,10 +23,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # GoogleTest from the sources Debian ships; there is no MinGW build of it.
 set(VARNELLE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
 
-# Test programs list their tests when ctest runs, not after each link, so
-# building needs no Wine.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
 # Wine, headless and quiet, in a prefix of this build's own (cmake/wine-run).
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(VARNELLE_WINE NAMES wine)
