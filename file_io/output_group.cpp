@@ -1,6 +1,7 @@
 #include "file_io/output_group.h"
 
 #include "file_io/file_error.h"
+#include "file_io/platform_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,27 @@ std::string folder_of(const std::string& path)
 {
     const auto separator = path.find_last_of("/\\");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// A file system's flush pays for every unwritten byte on it, the other
+// programs' too; each output's own flush pays a journal commit or so
+// (about a millisecond). The one flush is chosen where it wins: many
+// outputs, and no more of others' unwritten data than the disk writes in
+// the time their own flushes would take (about this much each).
+constexpr std::size_t fewest_outputs_for_one_flush = 16;
+constexpr std::uint64_t bytes_written_in_one_file_flush = std::uint64_t{256} << 10;
+
+bool one_flush_wins(std::size_t outputs, std::uint64_t own_bytes)
+{
+    if (outputs < fewest_outputs_for_one_flush) {
+        return false;
+    }
+    const std::optional<std::uint64_t> unwritten = platform::unwritten_system_bytes();
+    if (!unwritten) {
+        return true;
+    }
+    const std::uint64_t others = *unwritten > own_bytes ? *unwritten - own_bytes : 0;
+    return others <= outputs * bytes_written_in_one_file_flush;
 }
 
 }  // namespace
@@ -32,9 +54,10 @@ std::vector<std::optional<std::string>> commit_together(std::span<output_file* c
         }
     };
 
-    // Durable: the file systems, each through its first output; where that
-    // fails or cannot be done, each of its outputs alone, so that a failure
-    // is told of the files it touched and no others.
+    // Durable: the file systems, each through its first output where one
+    // flush wins; else, or where that fails or cannot be done, each of its
+    // outputs alone, so that a failure is told of the files it touched and
+    // no others.
     std::vector<std::uint64_t> volumes(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         volumes[i] = outputs[i]->volume();
@@ -44,9 +67,17 @@ std::vector<std::optional<std::string>> commit_together(std::span<output_file* c
         if (std::find(volumes.begin(), before, volumes[first]) != before) {
             continue;  // that file system is done
         }
+        std::size_t on_it = 0;
+        std::uint64_t bytes_on_it = 0;
+        for (std::size_t i = first; i < outputs.size(); ++i) {
+            if (volumes[i] == volumes[first]) {
+                ++on_it;
+                bytes_on_it += outputs[i]->size();
+            }
+        }
         bool whole_system = false;
         try {
-            whole_system = outputs[first]->sync_file_system();
+            whole_system = one_flush_wins(on_it, bytes_on_it) && outputs[first]->sync_file_system();
         } catch (const file_error&) {
             whole_system = false;
         }

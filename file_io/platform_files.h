@@ -113,6 +113,11 @@ bool sync_file_system(native_file& file, const std::string& path);
 // Which file system the open file is on (for one sync_file_system each).
 std::uint64_t volume_of(const native_file& file);
 
+// The bytes the whole system holds written but not yet on a disk (Linux:
+// Dirty and Writeback of /proc/meminfo): what a sync_file_system may have to
+// wait for besides one's own. nullopt where it cannot be told.
+std::optional<std::uint64_t> unwritten_system_bytes() noexcept;
+
 // Forces the written bytes and the file's own record to the disk.
 void sync_all(native_file& file, const std::string& path);
 

@@ -284,6 +284,39 @@ bool sync_file_system(native_file& file, const std::string& path)
 #endif
 }
 
+std::optional<std::uint64_t> unwritten_system_bytes() noexcept
+{
+#ifdef __linux__
+    // One small read: the two fields are among the first lines.
+    const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (meminfo < 0) {
+        return std::nullopt;
+    }
+    char text[4096];
+    const ssize_t got = ::read(meminfo, text, sizeof text - 1);
+    ::close(meminfo);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    text[got] = '\0';
+    std::uint64_t total = 0;
+    int found = 0;
+    for (const char* field : {"\nDirty:", "\nWriteback:"}) {
+        const char* at = std::strstr(text, field);
+        if (at != nullptr) {
+            total += std::strtoull(at + std::strlen(field), nullptr, 10) * 1024;  // in kB
+            ++found;
+        }
+    }
+    if (found != 2) {
+        return std::nullopt;
+    }
+    return total;
+#else
+    return std::nullopt;
+#endif
+}
+
 std::uint64_t volume_of(const native_file& file)
 {
     struct stat info {};

@@ -351,6 +351,11 @@ bool sync_file_system(native_file& /*file*/, const std::string& /*path*/)
     return false;
 }
 
+std::optional<std::uint64_t> unwritten_system_bytes() noexcept
+{
+    return std::nullopt;  // and no flush of a whole volume to weigh it against
+}
+
 std::uint64_t volume_of(const native_file& file)
 {
     BY_HANDLE_FILE_INFORMATION info{};

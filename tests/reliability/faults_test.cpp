@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -442,57 +443,68 @@ TEST_F(faults, a_failing_flush_of_a_group_fails_only_the_files_it_touched)
     const std::string cipher_text = encrypted(text);
     struct case_row {
         const char* name;
-        std::string failing_part;          // the files whose flush fails
-        std::vector<bool> done;            // per file: good/a, faulty/b, good/c
+        std::string failing_part;  // the files whose flush fails
+        bool good_folder_done;     // the files in good/ (those in faulty/ always fail)
     };
     const std::vector<case_row> rows{
-        {"one folder's disk fails", "/faulty/", {true, false, true}},
-        {"every file's flush fails", folder.path().string(), {false, false, false}},
+        {"one folder's disk fails", "/faulty/", true},
+        {"every file's flush fails", folder.path().string(), false},
     };
-    const std::vector<std::string> names{"good/a", "faulty/b", "good/c"};
     const std::unique_ptr<block_cipher> cipher = make_block_cipher("fixture1");
-    for (const case_row& row : rows) {
-        SCOPED_TRACE(row.name);
-        fs::remove_all(folder / "good");
-        fs::remove_all(folder / "faulty");
-        fs::create_directory(folder / "good");
-        fs::create_directory(folder / "faulty");
-        for (const std::string& name : names) {
-            write_bytes(folder / (name + ".txt"), text);
-            write_bytes(folder / (name + ".enc"), old_output);
+    // A few outputs are each flushed alone; many by one flush of their file
+    // system, which, failing, gives way to each file's own.
+    for (const std::size_t files : {std::size_t{3}, std::size_t{20}}) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < files; ++i) {
+            names.push_back((i % 3 == 1 ? "faulty/" : "good/") + std::to_string(i));
         }
-        std::vector<settled_file> settled;
-        {
-            transform_run group(transform_direction::encrypt, *cipher, control,
-                                [&](settled_file& file) { settled.push_back(std::move(file)); });
+        const auto in_good = [](const std::string& name) { return name.starts_with("good/"); };
+        const auto good_files = static_cast<std::size_t>(std::count_if(names.begin(), names.end(), in_good));
+        for (const case_row& row : rows) {
+            SCOPED_TRACE(std::to_string(files) + " files, " + row.name);
+            fs::remove_all(folder / "good");
+            fs::remove_all(folder / "faulty");
+            fs::create_directory(folder / "good");
+            fs::create_directory(folder / "faulty");
             for (const std::string& name : names) {
-                ASSERT_EQ(group.run(folder / (name + ".txt"), folder / (name + ".enc")),
-                          transform_result::outcome::completed);
+                write_bytes(folder / (name + ".txt"), text);
+                write_bytes(folder / (name + ".enc"), old_output);
             }
-            const injected_fault fault(failing(io_fault::call::fsync, row.failing_part, 0, EIO));
-            group.commit();
-            EXPECT_TRUE(fault.fired());
-        }
-        ASSERT_EQ(settled.size(), names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            SCOPED_TRACE(names[i]);
-            const std::string output = folder / (names[i] + ".enc");
-            EXPECT_EQ(settled[i].output_path, output);
-            if (row.done[i]) {
-                EXPECT_EQ(settled[i].result.status, transform_result::outcome::completed);
-                EXPECT_EQ(read_bytes(output), cipher_text);
-            } else {
-                EXPECT_EQ(settled[i].result.status, transform_result::outcome::failed);
-                EXPECT_EQ(settled[i].result.failure, "The File " + output + " cannot be written: Input/output error");
-                EXPECT_EQ(read_bytes(output), old_output);
+            std::vector<settled_file> settled;
+            {
+                transform_run group(transform_direction::encrypt, *cipher, control,
+                                    [&](settled_file& file) { settled.push_back(std::move(file)); });
+                for (const std::string& name : names) {
+                    ASSERT_EQ(group.run(folder / (name + ".txt"), folder / (name + ".enc")),
+                              transform_result::outcome::completed);
+                }
+                const injected_fault fault(failing(io_fault::call::fsync, row.failing_part, 0, EIO));
+                group.commit();
+                EXPECT_TRUE(fault.fired());
             }
-        }
-        for (const char* sub : {"good", "faulty"}) {
-            std::vector<std::string> held;
-            for (const auto& entry : fs::directory_iterator(folder / sub)) {
-                held.push_back(entry.path().filename().string());
+            ASSERT_EQ(settled.size(), names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                SCOPED_TRACE(names[i]);
+                const std::string output = folder / (names[i] + ".enc");
+                EXPECT_EQ(settled[i].output_path, output);
+                if (in_good(names[i]) && row.good_folder_done) {
+                    EXPECT_EQ(settled[i].result.status, transform_result::outcome::completed);
+                    EXPECT_EQ(read_bytes(output), cipher_text);
+                } else {
+                    EXPECT_EQ(settled[i].result.status, transform_result::outcome::failed);
+                    EXPECT_EQ(settled[i].result.failure,
+                              "The File " + output + " cannot be written: Input/output error");
+                    EXPECT_EQ(read_bytes(output), old_output);
+                }
             }
-            EXPECT_EQ(held.size(), sub == std::string("good") ? 4u : 2u) << "a temporary file is left";
+            for (const char* sub : {"good", "faulty"}) {
+                std::size_t held = 0;
+                for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / sub)) {
+                    ++held;
+                }
+                const std::size_t in_sub = sub == std::string("good") ? good_files : files - good_files;
+                EXPECT_EQ(held, 2 * in_sub) << "a temporary file is left";
+            }
         }
     }
 }
