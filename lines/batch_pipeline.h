@@ -28,8 +28,8 @@
 
 namespace varnelle {
 
-// The threads a file's cipher work may use: one per core of the machine, at
-// least one.
+// The threads a file's cipher work may use: one per core this process may
+// run on, at least one.
 std::size_t machine_threads();
 
 struct cipher_batch {
