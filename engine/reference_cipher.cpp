@@ -2,6 +2,7 @@
 #include "engine/cipher_workspace.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace varnelle {
 
@@ -16,7 +17,8 @@ public:
     }
     ~reference_cipher() override { ws_.wipe(); }
 
-    // One workspace: one thread at a time.
+    // One workspace, so one call at a time: a const cipher may be shared by
+    // every thread of a file's work.
     void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
         run(data, block_count, &cipher_workspace::encrypt);
@@ -27,6 +29,7 @@ public:
     }
     std::string decrypt_short_block(std::string_view bytes) const override
     {
+        const std::lock_guard<std::mutex> hold(lock_);
         ws_.block_text.assign(bytes);
         ws_.decrypt();
         return ws_.block_text;
@@ -35,6 +38,7 @@ public:
 private:
     void run(unsigned char* data, std::size_t block_count, void (cipher_workspace::*transform)()) const
     {
+        const std::lock_guard<std::mutex> hold(lock_);
         for (std::size_t i = 0; i < block_count; ++i) {
             unsigned char* block = data + 8 * i;
             ws_.block_text.assign(reinterpret_cast<const char*>(block), 8);
@@ -43,6 +47,7 @@ private:
         }
     }
 
+    mutable std::mutex lock_;
     mutable cipher_workspace ws_;
 };
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,6 +196,49 @@ TEST(BlockCipherFactory, GivesTheKnownAnswer)
     std::string block = "Hello wo";
     make_block_cipher("abcdefgh")->encrypt_blocks(reinterpret_cast<unsigned char*>(block.data()), 1);
     EXPECT_EQ(to_hex(block), "15dd841e723afe13");
+}
+
+// One cipher shared by several threads at once, as a file's work shares it:
+// every thread's blocks and short blocks are those it gets alone.
+TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
+{
+    constexpr std::size_t threads = 4;
+    constexpr std::size_t blocks_per_call = 3;
+    constexpr int calls = 20;
+    for (const bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference" : "fastest");
+        const std::unique_ptr<block_cipher> shared =
+            reference ? make_reference_cipher("p4ssw0rd") : make_block_cipher("p4ssw0rd");
+        const std::unique_ptr<block_cipher> alone = make_reference_cipher("p4ssw0rd");
+        std::vector<std::string> inputs(threads);
+        std::vector<std::string> results(threads);
+        std::vector<std::string> short_results(threads);
+        std::mt19937 random(5);
+        for (std::string& input : inputs) {
+            input = testing::random_bytes(random, 8 * blocks_per_call);
+        }
+        std::vector<std::thread> running;
+        for (std::size_t t = 0; t < threads; ++t) {
+            running.emplace_back([&, t] {
+                for (int call = 0; call < calls; ++call) {
+                    std::string blocks = inputs[t];
+                    shared->encrypt_blocks(reinterpret_cast<unsigned char*>(blocks.data()), blocks_per_call);
+                    results[t] = blocks;
+                    short_results[t] = shared->decrypt_short_block(std::string_view(inputs[t]).substr(0, 5));
+                }
+            });
+        }
+        for (std::thread& thread : running) {
+            thread.join();
+        }
+        for (std::size_t t = 0; t < threads; ++t) {
+            std::string expected = inputs[t];
+            alone->encrypt_blocks(reinterpret_cast<unsigned char*>(expected.data()), blocks_per_call);
+            EXPECT_EQ(to_hex(results[t]), to_hex(expected)) << "thread " << t;
+            EXPECT_EQ(to_hex(short_results[t]), to_hex(alone->decrypt_short_block(std::string_view(inputs[t]).substr(0, 5))))
+                << "thread " << t;
+        }
+    }
 }
 
 }  // namespace
