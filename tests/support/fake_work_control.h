@@ -1,5 +1,8 @@
 // The one fake of the work control: counts the yields and progress reports,
-// and stops the work at a chosen yield as a user's Quit would.
+// and stops the work at a chosen yield as a user's Quit would. A yield or a
+// report from any thread but the one that made it ends the test program
+// (in a gtest or a fuzz target alike): the work yields only on its caller's
+// thread, where a front end's events run.
 #pragma once
 
 #include "lines/work_control.h"
@@ -7,7 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace varnelle::testing {
 
@@ -31,6 +37,7 @@ public:
     std::chrono::milliseconds longest_sync_wait() const override { return longest_sync_wait_time; }
     void report_progress(std::uint64_t done, std::uint64_t total) override
     {
+        expect_callers_thread("report_progress");
         ++progress_reports;
         last_done = done;
         last_total = total;
@@ -39,6 +46,7 @@ public:
 protected:
     void yield_due() override
     {
+        expect_callers_thread("a yield");
         ++yields;
         if (on_yield) {
             on_yield(yields);
@@ -47,6 +55,17 @@ protected:
             throw command_interrupted{};
         }
     }
+
+private:
+    void expect_callers_thread(const char* what) const
+    {
+        if (std::this_thread::get_id() != callers_thread_) {
+            std::fprintf(stderr, "fake_work_control: %s came from a thread other than the caller's\n", what);
+            std::abort();
+        }
+    }
+
+    std::thread::id callers_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace varnelle::testing
