@@ -18,7 +18,8 @@ class background_sync {
 public:
     // `file` (named `path` in a failure) must outlive this.
     background_sync(platform::native_file& file, std::string path);
-    // Stops the helper without waiting for what is left, ignoring failures.
+    // Stops the helper, ignoring failures: it waits for the stretch being
+    // forced, if any, not for what is left.
     ~background_sync();
     background_sync(const background_sync&) = delete;
     background_sync& operator=(const background_sync&) = delete;

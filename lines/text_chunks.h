@@ -42,13 +42,16 @@ struct text_chunk {
     // the next read, so a chunk holds at most two reads.
     explicit text_chunk(std::size_t read_size);
 
-    // The most a chunk ever fills: two reads, its written bytes (six reads
-    // at most, the bytes carried over being one long line) and the groups.
+    // What a chunk allocates: two reads of input, room for five bytes
+    // written per byte of them, and the groups. Counted as allocated, not as
+    // touched: Windows charges a buffer to the commit limit whole.
     static constexpr std::size_t bytes_held(std::size_t read_size)
     {
-        return 8 * read_size + chunk_cipher_blocks * (8 + sizeof(std::uint32_t));
+        return (2 + 2 * most_written_per_byte) * read_size + chunk_cipher_blocks * (8 + sizeof(std::uint32_t));
     }
-    static constexpr std::size_t most_bytes_in_flight = std::size_t{32} << 20;
+    // Fifteen chunks of the default read size: one per thread and a spare
+    // on most machines, while the process stays well under 64 MiB.
+    static constexpr std::size_t most_bytes_in_flight = std::size_t{48} << 20;
 
     aligned_buffer input;
     std::size_t begin = 0;     // the chunk in `input`

@@ -209,8 +209,9 @@ TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
 // those written at once, and a step that fails loses nothing.
 TEST_F(faults, an_output_forced_to_disk_in_steps_is_whole_or_nothing)
 {
-    // Far longer than the batches the cipher threads may hold in flight
-    // (8 MiB), past which the failed step stops the work.
+    // Far longer than the text the cipher threads may hold in flight (at
+    // most fifteen chunks of 256 KiB), past which the failed step stops the
+    // work.
     std::string long_text;
     for (int i = 0; long_text.size() < (24u << 20); ++i) {
         long_text += "line " + std::to_string(i) + " of a text of several of the writer's buffers\r\n";

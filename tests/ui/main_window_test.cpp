@@ -1,5 +1,6 @@
-// The main window: its controls and keyboard, its Load, and the two file
-// commands run through it with the tests' fake dialogs.
+// The main window: its controls and keyboard, that showing it leaves the
+// password as it was, and the two file commands run through it with the
+// tests' fake dialogs.
 #include "ui/qt/main_frm.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/qt/qt_window_services.h"
