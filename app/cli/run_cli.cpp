@@ -6,6 +6,7 @@
 #include "app/cli/cli_work_control.h"
 #include "app/cli/error_terminal.h"
 #include "app/cli/folder_walk.h"
+#include "app/cli/input_checks.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
 #include "app/cli/standard_input.h"
@@ -17,7 +18,6 @@
 #include "file_io/standard_files.h"
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,9 +25,6 @@
 namespace varnelle {
 
 namespace {
-
-// How standard output is named in messages.
-constexpr const char* standard_output_name = "standard output";
 
 // Prompts as the windows program words its own password question.
 constexpr const char* password_prompt = "Enter 8 character Password: ";
@@ -57,21 +54,6 @@ void obtain_password(const cli_request& request, std::string& password)
         }
     }
     password = bytes.text;
-}
-
-// The output is written beside its name and renamed over it, which would
-// put a plain file in place of a device, a pipe or a folder (-o /dev/null,
-// run as root, would replace the system's /dev/null). Only files are taken.
-bool output_is_replaceable(const std::string& output, cli_messages& messages)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(output, error);
-    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
-        return true;
-    }
-    messages.show_failure("'" + output +
-                          "' is not a regular file; -o names a file, which is replaced whole");
-    return false;
 }
 
 // What a run did, for the summary that ends a run with -r.
@@ -135,7 +117,10 @@ int run_cli(const std::vector<std::string>& args)
     cli_work_control control(progress ? &*progress : nullptr);
 
     run_counts counts;
-    const std::vector<std::string> files = files_to_do(request, messages, counts);
+    // What fails without a password fails before it is asked for.
+    checked_files checked = check_before_password(request, files_to_do(request, messages, counts), messages);
+    counts.failed += checked.failed;
+    const std::vector<std::string> files = std::move(checked.files);
     const auto finish = [&] {
         if (request.recursive) {
             messages.show_message(counts.summary());
@@ -175,7 +160,7 @@ int run_cli(const std::vector<std::string>& args)
         case transform_result::outcome::cancelled:
             break;
         case transform_result::outcome::failed:
-            messages.show_failure(result.failure);
+            messages.show_failure(to_stream ? failure_over_stream(result.failure) : result.failure);
             ++counts.failed;
             break;
         case transform_result::outcome::completed: {
@@ -209,10 +194,6 @@ int run_cli(const std::vector<std::string>& args)
         const std::string& file = files[i];
         if (interrupt_signal() != 0) {
             return stop();
-        }
-        if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, messages)) {
-            ++counts.failed;
-            continue;
         }
         const std::string output = to_stream               ? std::string(standard_output_name)
                                    : !request.output.empty() ? request.output
