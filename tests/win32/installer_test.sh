@@ -3,9 +3,10 @@
 # the programs, the read-me, the Start-menu shortcut and the entry among the
 # installed programs are there and the program starts; the uninstaller takes
 # all of it away again.
-# Usage: installer_test.sh INSTALLER (WINEPREFIX names the prefix)
+# Usage: installer_test.sh INSTALLER LICENSE (WINEPREFIX names the prefix)
 set -euo pipefail
 installer=$1
+licence=$2
 export WINEDEBUG=-all
 wine=$(command -v wine64 || command -v wine)
 fail() { echo "installer_test: $*" >&2; exit 1; }
@@ -19,9 +20,10 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnelle'
 rm -rf "$install_dir"
 
 "$wine" "$installer" /S </dev/null || fail "the installer failed"
-for file in varnelle.exe varnelle-cli.exe README.txt uninstall.exe; do
+for file in varnelle.exe varnelle-cli.exe README.txt LICENSE.txt uninstall.exe; do
   [ -f "$install_dir/$file" ] || fail "$file is not in $install_dir"
 done
+cmp -s <(sed 's/$/\r/' "$licence") "$install_dir/LICENSE.txt" || fail "LICENSE.txt is not LICENSE with CR LF"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
 entry=$("$wine" reg query "$key" </dev/null 2>/dev/null | tr -d '\r')
 grep -q 'DisplayName.*Varnelle' <<<"$entry" || fail "no entry among the installed programs: $entry"
