@@ -5,6 +5,9 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_work_control.h"
 #include "app/cli/error_terminal.h"
+#ifdef _WIN32
+#include "app/cli/file_patterns.h"
+#endif
 #include "app/cli/folder_walk.h"
 #include "app/cli/input_checks.h"
 #include "app/cli/interrupt.h"
@@ -77,10 +80,26 @@ std::vector<std::string> files_to_do(const cli_request& request, cli_messages& m
     if (request.files == std::vector<std::string>{"-"}) {
         return {standard_input_name};
     }
-    if (!request.recursive) {
-        return request.files;
+#ifdef _WIN32
+    expanded_files expanded = expand_file_patterns(request.files, request.recursive);
+    for (const std::string& failure : expanded.failures) {
+        messages.show_failure(failure);
     }
-    walked_files walked = walk_folders(request.files, request.mode == cli_mode::encrypt);
+    counts.failed += expanded.failures.size();
+    const std::vector<std::string>& named = expanded.files;
+    if (!request.output.empty() && named.size() > 1) {
+        messages.show_failure("-o/--output names the output of one FILE, but " + request.files.front() +
+                              " matches " + std::to_string(named.size()) + " files");
+        counts.failed += named.size();
+        return {};
+    }
+#else
+    const std::vector<std::string>& named = request.files;
+#endif
+    if (!request.recursive) {
+        return named;
+    }
+    walked_files walked = walk_folders(named, request.mode == cli_mode::encrypt);
     for (const std::string& failure : walked.failures) {
         messages.show_failure(failure);
     }
