@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnelle {
+
+// How the failure of a changed input ends: its output was not stored. A
+// result going out on a stream says otherwise, and replaces this.
+inline constexpr std::string_view nothing_written = "; nothing was written";
 
 class byte_source {
 public:
@@ -39,7 +44,7 @@ public:
         const std::size_t got = platform::read_some(file_, into, capacity, path_);
         read_ += got;
         if (read_ > at_start_.size || (got == 0 && !unchanged_at_end())) {
-            throw file_error(path_, "changed while it was read; nothing was written");
+            throw file_error(path_, "changed while it was read" + std::string(nothing_written));
         }
         return got;
     }

@@ -5,6 +5,7 @@
 #include "file_io/platform_files.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace varnelle::platform {
@@ -13,6 +14,11 @@ namespace varnelle::platform {
 // open. Throw file_error naming `name` when there is no such stream.
 native_file standard_input(const std::string& name);
 native_file standard_output(const std::string& name);
+
+// The regular file a stream is redirected to (`> a.txt`, `>> a.txt`,
+// `< a.txt`), to be told from the files read; nullopt for a pipe, a
+// terminal or a device.
+std::optional<file_state> file_behind(const native_file& stream);
 
 // Writes all of `data` to a stream; false when its reader has gone (a
 // closed pipe), with nothing more to be written. Other failures throw

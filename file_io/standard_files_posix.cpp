@@ -3,6 +3,7 @@
 #include "file_io/file_error.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,15 @@ native_file duplicate(int fd, const std::string& name)
 
 native_file standard_input(const std::string& name) { return duplicate(STDIN_FILENO, name); }
 native_file standard_output(const std::string& name) { return duplicate(STDOUT_FILENO, name); }
+
+std::optional<file_state> file_behind(const native_file& stream)
+{
+    struct stat info {};
+    if (::fstat(stream.handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return state_of(stream, "standard stream");
+}
 
 bool write_to_stream(native_file& stream, const unsigned char* data, std::size_t size,
                      const std::string& name)

@@ -45,6 +45,18 @@ constexpr std::size_t largest_write = std::size_t{1} << 30;
 native_file standard_input(const std::string& name) { return duplicate(STD_INPUT_HANDLE, name); }
 native_file standard_output(const std::string& name) { return duplicate(STD_OUTPUT_HANDLE, name); }
 
+std::optional<file_state> file_behind(const native_file& stream)
+{
+    if (GetFileType(stream.handle()) != FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    try {
+        return state_of(stream, "standard stream");
+    } catch (const file_error&) {
+        return std::nullopt;
+    }
+}
+
 bool write_to_stream(native_file& stream, const unsigned char* data, std::size_t size,
                      const std::string& name)
 {

@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(result.err.empty() && result.out.ends_with('\n'));
         if (expected.shows == 'v') {
             FUZZ_CHECK(result.out.starts_with("varnelle-cli ") &&
-                       result.out.find('\n') == result.out.size() - 1);
+                       result.out.find("MIT licence") != std::string::npos);
         } else {
             // A command's help when one is named, with its options.
             FUZZ_CHECK(result.out.find("Usage: varnelle-cli") != std::string::npos);

@@ -9,6 +9,12 @@ namespace {
 
 constexpr std::string_view program_name = "varnelle-cli";
 
+// Under the version: who holds the copyright and on what terms.
+constexpr std::string_view program_licence =
+    "Copyright (c) 2026 The Varnelle developers\n"
+    "Released under the MIT licence: free to use, copy, change and pass on,\n"
+    "with this notice; there is no warranty.\n";
+
 constexpr std::string_view program_help =
     "Encrypts and decrypts text files line by line under an 8-character password.\n"
     "Usage: varnelle-cli [OPTIONS] SUBCOMMAND\n"
@@ -154,7 +160,7 @@ public:
                                : std::string(program_help));
         }
         if (shown_ == option::version) {
-            return shown(std::string(program_name) + " " + VARNELLE_VERSION + "\n");
+            return shown(std::string(program_name) + " " + VARNELLE_VERSION + "\n" + std::string(program_licence));
         }
         if (error_) {
             return usage_error(*error_);

@@ -4,16 +4,17 @@
 #include "charset/password_bytes.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <filesystem>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,18 +22,127 @@ namespace varnelle {
 
 namespace {
 
-struct file_closer {
-    void operator()(std::FILE* file) const
-    {
-        if (file != stdin) {
-            std::fclose(file);
-        }
-    }
-};
+// The password file is read a block at a time, and no further than its
+// first line's limit: a line of megabytes is refused after a few KiB.
+constexpr std::size_t password_read_size = 4096;
 
 std::string quoted(const std::string& path)
 {
     return "'" + path + "'";
+}
+
+// The password file's descriptor, closed at the end unless it is standard input.
+class password_source {
+public:
+    password_source(const std::string& path, const std::string& name);
+    ~password_source();
+    password_source(const password_source&) = delete;
+    password_source& operator=(const password_source&) = delete;
+
+    // Up to `capacity` bytes; 0 at the end. Throws password_interrupted when
+    // the user stops the program during the wait.
+    std::size_t read(char* into, std::size_t capacity);
+
+private:
+    // Only a file, a pipe or a terminal ends its first line: a device such
+    // as /dev/zero or /dev/urandom would be read for ever.
+    void refuse_devices() const;
+    void close();
+
+    int fd_ = -1;
+    bool from_stdin_;
+    const std::string& name_;
+};
+
+password_source::password_source(const std::string& path, const std::string& name)
+    : from_stdin_(path == "-"), name_(name)
+{
+#ifdef _WIN32
+    // The name through the wide API, as the file layer opens names; standard
+    // input in binary mode, so that a byte 26 does not end it early.
+    if (from_stdin_) {
+        _setmode(0, _O_BINARY);
+        fd_ = 0;
+    } else {
+        fd_ = _wopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(),
+                     _O_RDONLY | _O_BINARY);
+    }
+#else
+    fd_ = from_stdin_ ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+#endif
+    if (fd_ < 0) {
+        throw password_unavailable("cannot open " + name_ + ": " + std::strerror(errno));
+    }
+    try {
+        refuse_devices();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+password_source::~password_source()
+{
+    close();
+}
+
+void password_source::close()
+{
+    if (!from_stdin_ && fd_ >= 0) {
+#ifdef _WIN32
+        _close(fd_);
+#else
+        ::close(fd_);
+#endif
+        fd_ = -1;
+    }
+}
+
+void password_source::refuse_devices() const
+{
+    const std::string refusal = name_ + " is not a file, a pipe or a terminal; give the password in a file";
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    DWORD console_mode = 0;
+    if (GetFileType(handle) == FILE_TYPE_CHAR && !GetConsoleMode(handle, &console_mode)) {
+        throw password_unavailable(refusal);
+    }
+#else
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        throw password_unavailable("cannot read " + name_ + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw password_unavailable(name_ + " is a folder; give the password in a file");
+    }
+    if ((S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) && ::isatty(fd_) == 0) {
+        throw password_unavailable(refusal);
+    }
+#endif
+}
+
+std::size_t password_source::read(char* into, std::size_t capacity)
+{
+    for (;;) {
+        // A pipe or a terminal may wait for ever.
+        if (!wait_for_input(fd_)) {
+            throw password_interrupted{};
+        }
+#ifdef _WIN32
+        const int got = _read(fd_, into, static_cast<unsigned int>(capacity));
+#else
+        const ssize_t got = ::read(fd_, into, capacity);
+#endif
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (interrupt_signal() != 0) {
+            throw password_interrupted{};
+        }
+        if (errno != EINTR) {
+            throw password_unavailable("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+    }
 }
 
 }  // namespace
@@ -60,46 +170,26 @@ void line_collector::finish()
 
 void read_password_file(const std::string& path, secret_text& line)
 {
-    const bool from_stdin = path == "-";
-    const std::string name = from_stdin ? "standard input" : "the password file " + quoted(path);
-#ifdef _WIN32
-    // The name through the wide API, as the file layer opens names; standard
-    // input in binary mode, so that a byte 26 does not end it early.
-    if (from_stdin) {
-        _setmode(_fileno(stdin), _O_BINARY);
-    }
-    std::unique_ptr<std::FILE, file_closer> file(
-        from_stdin ? stdin : _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, file_closer> file(from_stdin ? stdin : std::fopen(path.c_str(), "rb"));
-#endif
-    if (!file) {
-        throw password_unavailable("cannot open " + name + ": " + std::strerror(errno));
-    }
-    // Unbuffered, so no copy of the password stays behind in a stdio buffer.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-
+    const std::string name = path == "-" ? "standard input" : "the password file " + quoted(path);
+    password_source source(path, name);
+    // The block held password bytes too, and is wiped with them.
+    secret_text block;
+    block.text.resize(password_read_size);
     line_collector collect(line);
-    for (;;) {
-        // Standard input may be a pipe or a terminal that waits for ever.
-        if (!wait_for_input(fileno(file.get()))) {
-            throw password_interrupted{};
-        }
-        errno = 0;
-        const int c = std::fgetc(file.get());
-        if (c == EOF) {
-            if (interrupt_signal() != 0) {
-                throw password_interrupted{};
-            }
-            if (std::ferror(file.get())) {
-                throw password_unavailable("cannot read " + name + ": " + std::strerror(errno));
-            }
+    bool line_ended = false;
+    while (!line_ended && !collect.over_limit()) {
+        const std::size_t got = source.read(block.text.data(), block.text.size());
+        if (got == 0) {
             break;
         }
-        if (c == '\n' || c == '\r') {
-            break;
+        for (std::size_t i = 0; i < got && !collect.over_limit(); ++i) {
+            const char c = block.text[i];
+            if (c == '\n' || c == '\r') {
+                line_ended = true;
+                break;
+            }
+            collect.add(c);
         }
-        collect.add(static_cast<char>(c));
     }
     collect.finish();
     // Editors on Windows may start a UTF-8 file with a byte order mark.

@@ -32,6 +32,8 @@ public:
     explicit line_collector(secret_text& line);
     void add(char c);
     void finish();
+    // More than the limit was given: no need to look further.
+    bool over_limit() const { return length_ > password_line_limit; }
 
 private:
     secret_text& line_;

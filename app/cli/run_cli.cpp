@@ -5,7 +5,11 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_work_control.h"
 #include "app/cli/error_terminal.h"
+#ifdef _WIN32
+#include "app/cli/file_patterns.h"
+#endif
 #include "app/cli/folder_walk.h"
+#include "app/cli/input_checks.h"
 #include "app/cli/interrupt.h"
 #include "app/cli/password_input.h"
 #include "app/cli/standard_input.h"
@@ -17,7 +21,6 @@
 #include "file_io/standard_files.h"
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,9 +28,6 @@
 namespace varnelle {
 
 namespace {
-
-// How standard output is named in messages.
-constexpr const char* standard_output_name = "standard output";
 
 // Prompts as the windows program words its own password question.
 constexpr const char* password_prompt = "Enter 8 character Password: ";
@@ -59,21 +59,6 @@ void obtain_password(const cli_request& request, std::string& password)
     password = bytes.text;
 }
 
-// The output is written beside its name and renamed over it, which would
-// put a plain file in place of a device, a pipe or a folder (-o /dev/null,
-// run as root, would replace the system's /dev/null). Only files are taken.
-bool output_is_replaceable(const std::string& output, cli_messages& messages)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(output, error);
-    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
-        return true;
-    }
-    messages.show_failure("'" + output +
-                          "' is not a regular file; -o names a file, which is replaced whole");
-    return false;
-}
-
 // What a run did, for the summary that ends a run with -r.
 struct run_counts {
     std::size_t done = 0;
@@ -95,10 +80,26 @@ std::vector<std::string> files_to_do(const cli_request& request, cli_messages& m
     if (request.files == std::vector<std::string>{"-"}) {
         return {standard_input_name};
     }
-    if (!request.recursive) {
-        return request.files;
+#ifdef _WIN32
+    expanded_files expanded = expand_file_patterns(request.files, request.recursive);
+    for (const std::string& failure : expanded.failures) {
+        messages.show_failure(failure);
     }
-    walked_files walked = walk_folders(request.files, request.mode == cli_mode::encrypt);
+    counts.failed += expanded.failures.size();
+    const std::vector<std::string>& named = expanded.files;
+    if (!request.output.empty() && named.size() > 1) {
+        messages.show_failure("-o/--output names the output of one FILE, but " + request.files.front() +
+                              " matches " + std::to_string(named.size()) + " files");
+        counts.failed += named.size();
+        return {};
+    }
+#else
+    const std::vector<std::string>& named = request.files;
+#endif
+    if (!request.recursive) {
+        return named;
+    }
+    walked_files walked = walk_folders(named, request.mode == cli_mode::encrypt);
     for (const std::string& failure : walked.failures) {
         messages.show_failure(failure);
     }
@@ -135,7 +136,10 @@ int run_cli(const std::vector<std::string>& args)
     cli_work_control control(progress ? &*progress : nullptr);
 
     run_counts counts;
-    const std::vector<std::string> files = files_to_do(request, messages, counts);
+    // What fails without a password fails before it is asked for.
+    checked_files checked = check_before_password(request, files_to_do(request, messages, counts), messages);
+    counts.failed += checked.failed;
+    const std::vector<std::string> files = std::move(checked.files);
     const auto finish = [&] {
         if (request.recursive) {
             messages.show_message(counts.summary());
@@ -175,7 +179,7 @@ int run_cli(const std::vector<std::string>& args)
         case transform_result::outcome::cancelled:
             break;
         case transform_result::outcome::failed:
-            messages.show_failure(result.failure);
+            messages.show_failure(to_stream ? failure_over_stream(result.failure) : result.failure);
             ++counts.failed;
             break;
         case transform_result::outcome::completed: {
@@ -209,10 +213,6 @@ int run_cli(const std::vector<std::string>& args)
         const std::string& file = files[i];
         if (interrupt_signal() != 0) {
             return stop();
-        }
-        if (!request.output.empty() && !to_stream && !output_is_replaceable(request.output, messages)) {
-            ++counts.failed;
-            continue;
         }
         const std::string output = to_stream               ? std::string(standard_output_name)
                                    : !request.output.empty() ? request.output

@@ -4,6 +4,7 @@
 #include "app/cli/standard_streams.h"
 #ifdef _WIN32
 #include "app/cli/windows_console.h"
+#include "app/win32/running_mark.h"
 #endif
 
 #include <string>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // argv is in the ANSI code page there; paths go on as UTF-8.
     (void)argc;
     (void)argv;
+    varnelle::win32::hold_running_mark();
     const varnelle::utf8_console console;
     const std::vector<std::string> args = varnelle::utf8_arguments();
 #else

@@ -1,5 +1,6 @@
 // varnelle.exe: the windows program on Windows. Takes no command line and
 // keeps no settings; the password window opens first.
+#include "app/win32/running_mark.h"
 #include "ui/logic/logic_clock.h"
 #include "ui/win32/message_loop.h"
 #include "ui/win32/program.h"
@@ -12,6 +13,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    varnelle::win32::hold_running_mark();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 

@@ -184,6 +184,18 @@ TEST_F(cli_files, takes_file_names_that_start_with_a_dash_after_a_double_dash)
     EXPECT_TRUE(folder.holds("-q.enc"));
 }
 
+// The shell has expanded the patterns before the tool starts: a "*" that
+// reaches it is a character of the name (Windows programs expand their own).
+TEST_F(cli_files, a_star_on_linux_is_a_character_of_the_name)
+{
+    folder.write("*.txt", "starred\n");
+    folder.write("other.txt", "plain\n");
+    const tool_result run = run_tool({"encrypt", "--password-file", password_file, "*.txt"}, {}, folder.path(""));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, encrypted_message("*.txt", "*.enc"));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"*.enc", "*.txt", "other.txt", "password"}));
+}
+
 TEST_F(cli_files, a_wrong_password_writes_the_output_and_warns_on_standard_error)
 {
     std::string prose;

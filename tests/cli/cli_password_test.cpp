@@ -1,10 +1,12 @@
 // Where the password comes from: a file's first line, standard input, or
 // the terminal with echo off; and what is refused.
 #include "tests/cli/scratch_folder.h"
+#include "tests/cli/shell_run.h"
 #include "tests/cli/tool_process.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,51 @@ TEST(cli_password_source, a_password_file_that_cannot_be_read_is_named)
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "varnelle-cli: cannot open the password file '" + missing + "': No such file or directory\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+}
+
+// A device has no first line to end (/dev/zero would be read for ever), and
+// a folder no line at all: both are refused before anything is read. The
+// tool is given a minute, which only a fault takes.
+TEST(cli_password_source, a_device_or_a_folder_is_refused_at_once)
+{
+    scratch_folder folder;
+    const std::string notes = shell_word(folder.write("notes.txt", text));
+    std::filesystem::create_directory(folder.path("keys"));
+    const std::string keys = folder.path("keys");
+    const struct {
+        std::string line;
+        std::string said;
+    } cases[] = {
+        {"--password-file /dev/zero " + notes,
+         "the password file '/dev/zero' is not a file, a pipe or a terminal; give the password in a file"},
+        {"--password-file - " + notes + " < /dev/zero",
+         "standard input is not a file, a pipe or a terminal; give the password in a file"},
+        {"--password-file " + shell_word(keys) + " " + notes,
+         "the password file '" + keys + "' is a folder; give the password in a file"},
+    };
+    for (const auto& c : cases) {
+        const shell_result run = run_in_shell("timeout 60 \"$CLI\" encrypt " + c.line + " 2>&1");
+        EXPECT_EQ(run.exit_status, 1) << c.line;
+        EXPECT_EQ(run.out, "varnelle-cli: " + c.said + "\n");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"keys", "notes.txt"}));
+}
+
+// A first line of a megabyte is refused once it is longer than any
+// password can be, not read to its end: what the tool leaves of standard
+// input (a file, shared with `wc`) shows how far it read.
+TEST(cli_password_source, reads_no_further_than_a_bounded_first_line)
+{
+    scratch_folder folder;
+    const std::string notes = folder.write("notes.txt", text);
+    const std::string line = std::string(std::size_t{1} << 20, 'x') + "\nTr0ub4d!\n";
+    const std::string password = folder.write("password", line);
+    const shell_result run = run_in_shell("( \"$CLI\" encrypt --password-file - " + shell_word(notes) +
+                                          " 2>" + shell_word(folder.path("err")) + "; wc -c ) < " +
+                                          shell_word(password));
+    EXPECT_GT(std::stoul(run.out), line.size() - 8192) << "bytes left unread";
+    EXPECT_EQ(folder.read("err"), "varnelle-cli: the password on standard input is not exactly 8 "
+                                  "characters; Varnelle passwords are 8 characters long\n");
 }
 
 TEST(cli_password_source, without_a_terminal_or_a_password_file_it_says_what_to_do)

@@ -3,11 +3,13 @@
 // never comes from the data. And the progress line, which shows on a
 // terminal only.
 #include "tests/cli/scratch_folder.h"
+#include "tests/cli/shell_run.h"
 #include "tests/cli/tool_process.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +71,53 @@ TEST_F(cli_pipes, input_from_standard_input_gives_the_file_paths_result)
     EXPECT_EQ(decrypt.exit_status, 0) << decrypt.err;
     EXPECT_EQ(decrypt.out, note_decrypted);
     EXPECT_EQ(folder.names(), before);
+}
+
+// Standard output that goes into the FILE itself, as `cat` refuses it:
+// appended to, the file would be read on into what was just written of it;
+// written over, its text would be lost. Known by the file, not its name.
+TEST_F(cli_pipes, a_result_on_standard_output_never_goes_into_its_own_input)
+{
+    const std::string link = folder.path("link.txt");
+    std::filesystem::create_hard_link(notes, link);
+    const std::string cli = "\"$CLI\" encrypt --password-file " + shell_word(password_file) + " -o - ";
+    const std::string into_notes = shell_word(notes);
+    const struct {
+        std::string line;
+        std::string input_named;
+    } cases[] = {
+        {cli + into_notes + " 2>&1 >> " + into_notes, notes},
+        {cli + into_notes + " 2>&1 1<> " + into_notes, notes},
+        {cli + shell_word(link) + " 2>&1 >> " + into_notes, link},
+        {cli + "- < " + into_notes + " 2>&1 >> " + into_notes, "standard input"},
+    };
+    for (const auto& c : cases) {
+        const shell_result run = run_in_shell(c.line);
+        EXPECT_EQ(run.exit_status, 1) << c.line;
+        EXPECT_EQ(run.out, "varnelle-cli: The File " + c.input_named +
+                               " cannot be stored as standard output: standard output goes into that "
+                               "file itself (input file is output file). Nothing was changed.\n");
+        EXPECT_EQ(folder.read("notes.txt"), note) << c.line;
+    }
+}
+
+// What went out on standard output cannot be taken back: a failure after it
+// must not say that nothing was written. The input grows once its first
+// bytes have come out; the pipe's reader holds back the rest until then.
+TEST_F(cli_pipes, a_failure_after_output_streamed_out_does_not_say_nothing_was_written)
+{
+    std::string text;
+    while (text.size() < (std::size_t{32} << 20)) {  // far more than the tool reads ahead
+        text += "a line of a large note that grows while it is read\n";
+    }
+    const std::string large = folder.write("large.txt", text);
+    const std::string err = folder.path("err");
+    run_in_shell("\"$CLI\" encrypt -q --password-file " + shell_word(password_file) + " -o - " +
+                 shell_word(large) + " 2>" + shell_word(err) + " | { head -c 1 >/dev/null; printf x >> " +
+                 shell_word(large) + "; cat >/dev/null; }");
+    EXPECT_EQ(folder.read("err"), "varnelle-cli: The File " + large +
+                                      " changed while it was read; what went to standard output "
+                                      "before is not the whole result\n");
 }
 
 // A file of "-" is still a file by its path.

@@ -26,7 +26,10 @@ TEST(cli_usage, help_and_version_go_to_standard_output)
 
     const tool_result version = run_tool({"--version"});
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_TRUE(version.out.starts_with("varnelle-cli " VARNELLE_VERSION)) << version.out;
+    EXPECT_EQ(version.out, "varnelle-cli " VARNELLE_VERSION "\n"
+                           "Copyright (c) 2026 The Varnelle developers\n"
+                           "Released under the MIT licence: free to use, copy, change and pass on,\n"
+                           "with this notice; there is no warranty.\n");
 }
 
 struct usage_case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 namespace varnelle {
@@ -28,6 +29,26 @@ TEST(KeySchedule, SubKeysShrinkAndKeepTheirPositions)
     EXPECT_EQ(ws.sub_keys[15], std::string({14, 24, 1, 52, 4, 55, 30, 47, 19}));
     EXPECT_EQ(ws.key_bits, ws.sub_keys[15]);
     EXPECT_EQ(ws.sub_keys[0].substr(0, 4), std::string({14, 17, 11, 24}));
+}
+
+// As the manual says: PC-1 leaves out the lowest bit of each character, and
+// 8 more of its 56 reach no sub-key; 16 bits of 64 count for nothing, so
+// 65536 passwords give each key.
+TEST(KeySchedule, AtMost48PasswordBitsReachAnySubKey)
+{
+    cipher_workspace ws;
+    ws.load_tables();
+    std::string pc1_output;
+    for (int i = 1; i <= 56; ++i) {
+        pc1_output += static_cast<char>(i);
+    }
+    ws.key_bits = pc1_output;
+    ws.generate_sub_keys();
+    std::set<char> reached;
+    for (const std::string& key : ws.sub_keys) {
+        reached.insert(key.begin(), key.end());
+    }
+    EXPECT_EQ(reached.size(), 48u);
 }
 
 TEST(KeySchedule, SameLengthsForEveryEightCharacterPassword)

@@ -3,11 +3,12 @@
 # with dpkg, and checks what a user of the installed package meets: the
 # file list, the validators of Debian and the desktop, the manual pages,
 # the bash completion, and an encrypt/decrypt with the installed tool.
-# Usage: package_test.sh BUILD_DIR VERSION
+# Usage: package_test.sh BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
 
 build=$1
 version=$2
+source_dir=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -73,6 +74,24 @@ lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 grep -E '^[EW]: ' "$work/lintian.log" || true
 if grep -q '^E: ' "$work/lintian.log"; then fail "lintian reports errors"; fi
 
+# MIT, copyright The Varnelle developers: the maintainer, Debian's
+# machine-readable copyright (MIT is "Expat" there) holding LICENSE's text,
+# and the AppStream licences.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ "$maintainer" == "The Varnelle developers <"*">" ]] || fail "Maintainer is $maintainer"
+copyright=$usr/share/doc/varnelle/copyright
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no Files: * paragraph"
+grep -qx 'Copyright: 2026 The Varnelle developers' "$copyright" || fail "the copyright file names no copyright holder"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+diff <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+     <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") >"$work/licence.diff" ||
+  { cat "$work/licence.diff"; fail "the copyright file's licence text is not LICENSE's"; }
+metainfo=$usr/share/metainfo/org.varnelle.Varnelle.metainfo.xml
+grep -q '<metadata_license>MIT</metadata_license>' "$metainfo" || fail "the metainfo's metadata_license is not MIT"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's project_license is not MIT"
+
 desktop-file-validate "$usr/share/applications/org.varnelle.Varnelle.desktop" ||
   fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/org.varnelle.Varnelle.metainfo.xml" ||
@@ -90,7 +109,10 @@ done
 
 # The installed tool: its version, and a file there and back.
 cli=$usr/bin/varnelle-cli
-[ "$("$cli" --version)" = "varnelle-cli $version" ] || fail "varnelle-cli --version: $("$cli" --version)"
+shown=$("$cli" --version)
+[ "$(head -1 <<<"$shown")" = "varnelle-cli $version" ] || fail "varnelle-cli --version: $shown"
+grep -q 'Copyright (c) 2026 The Varnelle developers' <<<"$shown" || fail "varnelle-cli --version names no copyright: $shown"
+grep -q 'MIT licence' <<<"$shown" || fail "varnelle-cli --version names no licence: $shown"
 mkdir "$work/files"
 printf 'First line of a note\r\nsecond, with more than eight characters\n' >"$work/files/notes.txt"
 printf 'pass1234\n' >"$work/key"

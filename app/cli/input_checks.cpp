@@ -1,0 +1,122 @@
+#include "app/cli/input_checks.h"
+
+#include "app/cli/standard_input.h"
+#include "commands/output_path.h"
+#include "commands/transform_file.h"
+#include "file_io/byte_source.h"
+#include "file_io/file_error.h"
+#include "file_io/standard_files.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace varnelle {
+
+namespace {
+
+bool same_file(const platform::file_state& first, const platform::file_state& second)
+{
+    return first.volume == second.volume && first.index == second.index;
+}
+
+// `cat` refuses the same: appending a file's result to the file itself
+// would read what it has just written, and never end on a large file.
+std::string result_into_its_input(const std::string& input)
+{
+    return "The File " + input + " cannot be stored as " + standard_output_name +
+           ": standard output goes into that file itself (input file is output file). "
+           "Nothing was changed.";
+}
+
+// The output is written beside its name and renamed over it, which would
+// put a plain file in place of a device, a pipe or a folder (-o /dev/null,
+// run as root, would replace the system's /dev/null). Only files are taken.
+std::optional<std::string> output_not_replaceable(const std::string& output)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(output, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        return std::nullopt;
+    }
+    return "'" + output + "' is not a regular file; -o names a file, which is replaced whole";
+}
+
+// What keeps a FILE from starting; nullopt: it may.
+std::optional<std::string> problem_with(const std::string& file, const cli_request& request,
+                                        const std::optional<platform::file_state>& standard_output_file)
+{
+    platform::file_state input;
+    try {
+        const platform::native_file opened = platform::open_for_reading(file);
+        input = platform::state_of(opened, file);
+    } catch (const file_error& failure) {
+        return failure.what();
+    }
+    if (request.output == "-") {
+        if (standard_output_file && same_file(input, *standard_output_file)) {
+            return result_into_its_input(file);
+        }
+        return std::nullopt;
+    }
+    if (!request.output.empty()) {
+        if (auto refusal = output_not_replaceable(request.output)) {
+            return refusal;
+        }
+    }
+    const std::string output = !request.output.empty() ? request.output
+                               : derive_output_path(file, request.mode == cli_mode::encrypt ? "enc" : "dec");
+    return transform_refusal(file, output);
+}
+
+}  // namespace
+
+checked_files check_before_password(const cli_request& request, std::vector<std::string> files,
+                                    cli_messages& messages)
+{
+    checked_files checked;
+    const auto fail = [&](const std::string& text) {
+        messages.show_failure(text);
+        checked.failed += files.size();
+        return checked;
+    };
+    std::optional<platform::file_state> standard_output_file;
+    if (request.output == "-") {
+        try {
+            standard_output_file = platform::file_behind(platform::standard_output(standard_output_name));
+        } catch (const file_error&) {
+            return fail("standard output is closed; with -o - the result goes there");
+        }
+    }
+    if (request.files == std::vector<std::string>{"-"}) {
+        try {
+            const auto input_file = platform::file_behind(platform::standard_input(standard_input_name));
+            if (input_file && standard_output_file && same_file(*input_file, *standard_output_file)) {
+                return fail(result_into_its_input(standard_input_name));
+            }
+        } catch (const file_error&) {
+            return fail("standard input is closed; FILE '-' reads from it");
+        }
+        checked.files = std::move(files);
+        return checked;
+    }
+    for (std::string& file : files) {
+        if (const auto problem = problem_with(file, request, standard_output_file)) {
+            messages.show_failure(*problem);
+            ++checked.failed;
+        } else {
+            checked.files.push_back(std::move(file));
+        }
+    }
+    return checked;
+}
+
+std::string failure_over_stream(const std::string& failure)
+{
+    if (!failure.ends_with(nothing_written)) {
+        return failure;
+    }
+    return failure.substr(0, failure.size() - nothing_written.size()) +
+           "; what went to standard output before is not the whole result";
+}
+
+}  // namespace varnelle

@@ -1,0 +1,91 @@
+// What fails without the password fails before it is asked for, each
+// failure told once: a FILE that cannot be read, a FILE that is its own
+// output, a closed standard input or output.
+#include "tests/cli/scratch_folder.h"
+#include "tests/cli/shell_run.h"
+#include "tests/cli/tool_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace varnelle::testing {
+namespace {
+
+class cli_checks : public ::testing::Test {
+protected:
+    scratch_folder folder;
+    std::string notes = folder.write("notes.txt", "a note\n");
+};
+
+// The password file's one line is too short: a run that reached it would
+// say so. These say only what is wrong with the FILE.
+TEST_F(cli_checks, a_file_that_cannot_start_is_told_without_reading_the_password)
+{
+    const std::string short_password = folder.write("password", "short\n");
+    std::filesystem::create_directory(folder.path("folder"));
+    const std::string missing = folder.path("missing.enc");
+    const std::string own_output = folder.write("own.enc", "");
+    const struct {
+        std::string command;
+        std::string file;
+        std::string said;
+    } cases[] = {
+        {"decrypt", missing, "The File " + missing + " cannot be opened: No such file or directory"},
+        {"encrypt", folder.path("folder"),
+         "The File " + folder.path("folder") + " cannot be opened: it is not a regular file"},
+        {"encrypt", own_output,
+         "The File " + own_output + " cannot be stored as " + own_output +
+             ": that is the file itself. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        const tool_result run = run_tool({c.command, "--password-file", short_password, c.file});
+        EXPECT_EQ(run.exit_status, 1) << c.file;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "varnelle-cli: " + c.said + "\n");
+    }
+}
+
+// With other files to do, the failure comes before the question, and is not
+// told again when the others are done.
+TEST_F(cli_checks, the_failures_come_before_the_question_and_only_once)
+{
+    const std::string missing = folder.path("missing.txt");
+    const std::string said = "varnelle-cli: The File " + missing + " cannot be opened: No such file or directory";
+    running_tool tool({"encrypt", missing, notes}, terminal_use::standard_error);
+    const std::string shown = tool.wait_on_terminal_for("Enter 8 character Password: ");
+    EXPECT_NE(shown.find(said), std::string::npos) << shown;
+    tool.type("Tr0ub4d!\n");
+    tool.wait_on_terminal_for("Confirm Password: ");
+    tool.type("Tr0ub4d!\n");
+    const tool_result run = tool.finish();
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "The File " + notes + " is Encrypted and Stored as " + folder.path("notes.enc") + "\n");
+    const std::string& transcript = tool.terminal_transcript();
+    EXPECT_EQ(transcript.find(said), transcript.rfind(said)) << transcript;
+}
+
+TEST_F(cli_checks, a_closed_standard_stream_is_named_plainly)
+{
+    const std::string password = shell_word(folder.write("password", "Tr0ub4d!\n"));
+    const struct {
+        std::string line;
+        std::string said;
+    } cases[] = {
+        {"encrypt --password-file " + password + " -o " + shell_word(folder.path("out.enc")) + " - 2>&1 <&-",
+         "standard input is closed; FILE '-' reads from it"},
+        {"encrypt --password-file " + password + " -o - " + shell_word(notes) + " 2>&1 >&-",
+         "standard output is closed; with -o - the result goes there"},
+    };
+    for (const auto& c : cases) {
+        const shell_result run = run_in_shell("\"$CLI\" " + c.line);
+        EXPECT_EQ(run.exit_status, 1) << c.line;
+        EXPECT_EQ(run.out, "varnelle-cli: " + c.said + "\n");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.txt", "password"}));
+}
+
+}  // namespace
+}  // namespace varnelle::testing
