@@ -427,14 +427,21 @@ decrypt_run decrypt(const std::string& password, const fs::path& encrypted, cons
         work_control control;
         const auto start = std::chrono::steady_clock::now();
         const auto cipher = make_block_cipher(password);
+        // Stored whatever it reads as, for its lines to be counted.
+        transform_options options;
+        options.store_unreadable = [](const text_evidence&) { return true; };
         const transform_result result = transform_file(transform_direction::decrypt, encrypted.string(),
-                                                       decrypted.string(), *cipher, control);
+                                                       decrypted.string(), *cipher, control, options);
         const bool completed = result.status == transform_result::outcome::completed;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::string report;
         put_field(report, completed ? "1" : "0");
         put_field(report, std::to_string(took.count()));
-        put_field(report, completed ? closing_warning(transform_direction::decrypt, result.evidence) : "");
+        std::string warnings;
+        for (const std::string& warning : closing_warning(transform_direction::decrypt, result.evidence)) {
+            warnings += (warnings.empty() ? "" : " | ") + warning;
+        }
+        put_field(report, completed ? warnings : "");
         put_field(report, result.failure);
         return report;
     });

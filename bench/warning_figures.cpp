@@ -39,8 +39,10 @@ run_result run(transform_direction direction, const std::string& password, const
     work_control control;
     const auto cipher = make_block_cipher(password);
     const transform_result result = transform_file(direction, from.string(), to.string(), *cipher, control);
-    return {result.status == transform_result::outcome::completed,
-            result.status == transform_result::outcome::completed && looks_like_wrong_password(result.evidence)};
+    // A result that does not read as text is not stored, but decrypted all the same.
+    const bool done = result.status == transform_result::outcome::completed ||
+                      result.status == transform_result::outcome::not_stored;
+    return {done, done && looks_like_wrong_password(result.evidence)};
 }
 
 struct bucket {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -25,12 +26,15 @@ public:
     // A modal message with one OK button, returning once it is closed.
     virtual void show_message(const std::string& text) = 0;
 
-    // A command's closing message that comes with a warning (for example:
-    // the result does not look like text under this password).
-    virtual void show_warning(const std::string& message, const std::string& warning)
-    {
-        show_message(message + "\n\n" + warning);
-    }
+    // A command's closing message that comes with warnings, one sentence
+    // each (for example: a line of the file was damaged), each shown on a
+    // line of its own.
+    virtual void show_warning(const std::string& message, const std::vector<std::string>& warnings) = 0;
+
+    // A message with its warnings and a question, in a box with OK and
+    // Cancel, Cancel the default: true for OK. Closing the box is Cancel.
+    virtual bool confirm(const std::string& message, const std::vector<std::string>& warnings,
+                         const std::string& question) = 0;
 
     // A failure the user must know about: names the file and the reason.
     virtual void show_failure(const std::string& text) { show_message(text); }

@@ -5,6 +5,7 @@
 #include "engine/secure_wipe.h"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string_view>
@@ -30,18 +31,29 @@ bool ensure_password(secret_text& password, dialogs& boxes)
     return true;
 }
 
-// The closing message of a completed file, with its warning if any; whether
+// The question before a decryption that does not read as text is stored.
+constexpr const char* store_anyway_question = "Store it anyway?";
+
+// The closing message of a completed file, with its warnings if any; whether
 // it warned of a wrong password.
 bool tell_completed(dialogs& boxes, transform_direction direction, const std::string& input,
                     const std::string& output, const text_evidence& evidence)
 {
     const std::string message = closing_message(direction, input, output);
-    if (const std::string warning = closing_warning(direction, evidence); !warning.empty()) {
-        boxes.show_warning(message, warning);
+    if (const std::vector<std::string> warnings = closing_warning(direction, evidence); !warnings.empty()) {
+        boxes.show_warning(message, warnings);
     } else {
         boxes.show_message(message);
     }
     return direction == transform_direction::decrypt && looks_like_wrong_password(evidence);
+}
+
+// Asks whether a decryption that does not read as text is stored anyway.
+bool store_anyway(dialogs& boxes, const std::string& input, const std::string& output,
+                  const text_evidence& evidence)
+{
+    return boxes.confirm(not_stored_message(input, output),
+                         closing_warning(transform_direction::decrypt, evidence), store_anyway_question);
 }
 
 command_result run_command(secret_text& password, dialogs& boxes, work_control& control,
@@ -71,6 +83,12 @@ command_result run_command(secret_text& password, dialogs& boxes, work_control& 
         return result;
     }
 
+    // Asked before the output takes its name; once stored, the closing
+    // message need not warn again.
+    transform.store_unreadable = [&](const text_evidence& evidence) {
+        result.warned = true;
+        return store_anyway(boxes, chosen, output, evidence);
+    };
     const std::unique_ptr<block_cipher> cipher = make_block_cipher(password.text);
     const transform_result done = transform_file(direction, chosen, output, *cipher, control, transform);
     switch (done.status) {
@@ -80,11 +98,18 @@ command_result run_command(secret_text& password, dialogs& boxes, work_control& 
         boxes.show_failure(done.failure);
         result.status = command_result::outcome::failed;
         return result;
+    case transform_result::outcome::not_stored:
+        result.status = command_result::outcome::not_stored;
+        return result;
     case transform_result::outcome::completed:
         break;
     }
 
-    result.warned = tell_completed(boxes, direction, chosen, output, done.evidence);
+    if (result.warned) {
+        boxes.show_message(closing_message(direction, chosen, output));
+    } else {
+        result.warned = tell_completed(boxes, direction, chosen, output, done.evidence);
+    }
     result.status = command_result::outcome::completed;
     return result;
 }
@@ -96,24 +121,21 @@ constexpr std::chrono::milliseconds commit_poll{2};
 // to reach its yield_due.
 constexpr std::size_t yields_per_commit_poll = 4096;
 
-// The run's outputs made durable and named on a thread of its own, the
-// events handled meanwhile. The settled files come back here, for their
-// messages to be shown on this thread.
-std::vector<settled_file> commit_apart(transform_run& run, std::vector<settled_file>& settled,
-                                       work_control& control)
+// Work that makes outputs durable (a syncfs can take longer than a window
+// may wait) on a thread of its own, the events handled meanwhile. A stop
+// does not break it off halfway: the files go in place first.
+void apart_from_events(const std::function<void()>& work, work_control& control)
 {
-    std::future<void> committed = std::async(std::launch::async, [&run] { run.commit(); });
+    std::future<void> done = std::async(std::launch::async, work);
     try {
-        while (committed.wait_for(commit_poll) != std::future_status::ready) {
+        while (done.wait_for(commit_poll) != std::future_status::ready) {
             control.yield_to_events(yields_per_commit_poll);
         }
     } catch (const command_interrupted&) {
-        // A commit is not stopped halfway: the files go in place first.
-        committed.get();
+        done.get();
         throw;
     }
-    committed.get();
-    return std::exchange(settled, {});
+    done.get();
 }
 
 }  // namespace
@@ -142,25 +164,58 @@ std::vector<command_result> run_chosen_files(secret_text& password, dialogs& box
     std::unique_ptr<transform_run> run;
     // Filled by the commit, on its thread; shown on this one.
     std::vector<settled_file> settled;
+    // Decryptions that do not read as text, asked about once the rest are done.
+    std::vector<settled_file> held;
+    const auto result_of = [&results](const settled_file& file) -> command_result* {
+        for (command_result& result : results) {
+            if (result.input_path == file.input_path && result.status == command_result::outcome::completed) {
+                return &result;
+            }
+        }
+        return nullptr;
+    };
     const auto tell_settled = [&](std::vector<settled_file> files) {
         for (settled_file& file : files) {
-            for (command_result& result : results) {
-                if (result.input_path != file.input_path || result.status != command_result::outcome::completed) {
-                    continue;
-                }
-                if (file.result.status == transform_result::outcome::completed) {
-                    const transform_direction direction = names_encrypted_file(file.input_path)
-                                                              ? transform_direction::decrypt
-                                                              : transform_direction::encrypt;
-                    result.warned =
-                        tell_completed(boxes, direction, file.input_path, file.output_path, file.result.evidence);
-                } else {
-                    boxes.show_failure(file.result.failure);
-                    result.status = command_result::outcome::failed;
-                }
+            command_result* const result = result_of(file);
+            if (result == nullptr) {
+                continue;
+            }
+            switch (file.result.status) {
+            case transform_result::outcome::completed: {
+                const transform_direction direction = names_encrypted_file(file.input_path)
+                                                          ? transform_direction::decrypt
+                                                          : transform_direction::encrypt;
+                result->warned =
+                    tell_completed(boxes, direction, file.input_path, file.output_path, file.result.evidence);
+                break;
+            }
+            case transform_result::outcome::not_stored:
+                result->warned = true;
+                held.push_back(std::move(file));
+                break;
+            default:
+                boxes.show_failure(file.result.failure);
+                result->status = command_result::outcome::failed;
                 break;
             }
         }
+    };
+    const auto ask_about_held = [&] {
+        for (settled_file& file : held) {
+            command_result* const result = result_of(file);
+            if (!store_anyway(boxes, file.input_path, file.output_path, file.result.evidence)) {
+                result->status = command_result::outcome::not_stored;
+                continue;
+            }
+            apart_from_events([&] { run->store_anyway(file); }, control);
+            if (file.result.status == transform_result::outcome::completed) {
+                boxes.show_message(closing_message(transform_direction::decrypt, file.input_path, file.output_path));
+            } else {
+                boxes.show_failure(file.result.failure);
+                result->status = command_result::outcome::failed;
+            }
+        }
+        held.clear();
     };
     try {
         for (const std::string& path : paths) {
@@ -198,7 +253,9 @@ std::vector<command_result> run_chosen_files(secret_text& password, dialogs& box
             tell_settled(std::exchange(settled, {}));
         }
         if (run) {
-            tell_settled(commit_apart(*run, settled, control));
+            apart_from_events([&run] { run->commit(); }, control);
+            tell_settled(std::exchange(settled, {}));
+            ask_about_held();
         }
     } catch (const command_interrupted&) {
         // Quit mid-way: what is complete goes in place, and nothing is shown.

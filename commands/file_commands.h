@@ -3,7 +3,9 @@
 //
 // Each asks for a file in the open-file dialog, makes sure the password
 // holds 8 characters (asking for one when it does not), runs the file line by
-// line into its companion file, and tells the user where the result went.
+// line into its companion file, and tells the user where the result went. A
+// decryption that does not read as text is stored only when the user says
+// so ("Store it anyway?", before the output takes its name).
 #pragma once
 
 #include "commands/dialogs.h"
@@ -21,11 +23,14 @@ struct command_result {
         cancelled,  // no file chosen, or the password question cancelled
         completed,  // output written; the closing message was shown
         failed,     // nothing written; a failure message was shown
+        // Decrypted, but the result does not read as text and the user
+        // said not to store it: nothing written.
+        not_stored,
     };
     outcome status = outcome::cancelled;
     std::string input_path;
     std::string output_path;
-    bool warned = false;  // decrypted text did not look like text
+    bool warned = false;  // decrypted text did not look like text (stored or not)
 };
 
 struct command_options {
@@ -49,7 +54,8 @@ command_result decrypt_a_file(secret_text& password, dialogs& boxes, work_contro
 // asked for once, when needed; cancelling it leaves the files not yet done.
 // All outputs are made durable together, off this thread while `control`
 // keeps the events going, and each file's closing message or failure is
-// shown once its output is in place. A stop (command_interrupted) still
+// shown once its output is in place. Then each decryption that does not
+// read as text is asked about on its own, and stored only on OK. A stop (command_interrupted) still
 // puts the files complete by then in place, silently, and is thrown on.
 std::vector<command_result> run_chosen_files(secret_text& password, dialogs& boxes, work_control& control,
                                              const std::vector<std::string>& paths);

@@ -26,4 +26,16 @@ std::string shown_text(std::string_view text)
     return shown;
 }
 
+std::string shown_lines(const std::vector<std::string>& texts)
+{
+    std::string shown;
+    for (const std::string& text : texts) {
+        if (!shown.empty()) {
+            shown += '\n';
+        }
+        shown += shown_text(text);
+    }
+    return shown;
+}
+
 }  // namespace varnelle

@@ -6,9 +6,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnelle {
 
 std::string shown_text(std::string_view text);
+
+// Several texts (the sentences of a warning), each shown so, one a line.
+std::string shown_lines(const std::vector<std::string>& texts);
 
 }  // namespace varnelle

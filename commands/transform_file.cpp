@@ -11,11 +11,11 @@ namespace varnelle {
 namespace {
 
 // The lines of the input through the cipher into the output, which is put in
-// place at the end; the text evidence of a decryption.
-text_evidence run_lines(transform_direction direction, const std::string& input_path,
-                        const std::string& output_path, const block_cipher& cipher,
-                        work_control& control, const transform_options& options,
-                        std::unique_ptr<output_file>& unnamed)
+// place at the end (or left unnamed in `result`); the text evidence of a
+// decryption, and whether its output was stored.
+void run_lines(transform_direction direction, const std::string& input_path,
+               const std::string& output_path, const block_cipher& cipher, work_control& control,
+               const transform_options& options, transform_result& result)
 {
     const bool encrypting = direction == transform_direction::encrypt;
     text_files files;
@@ -46,12 +46,13 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
     written.sync_within(control.longest_sync_wait());
     const auto close_output = [&] {
         if (options.leave_unnamed) {
-            unnamed = files.release_output(out_file_no);
-            unnamed->finish();
+            result.unnamed_output = files.release_output(out_file_no);
+            result.unnamed_output->finish();
         } else {
             files.close_file(out_file_no);
         }
     };
+    result.status = transform_result::outcome::completed;
     if (encrypting) {
         const std::size_t threads = options.threads == 0 ? machine_threads() : options.threads;
         if (threads > 1) {
@@ -64,15 +65,25 @@ text_evidence run_lines(transform_direction direction, const std::string& input_
         }
         close_output();
         files.close_file(in_file_no);
-        return {};
+        return;
     }
     line_decryptor decryptor(cipher, control, written, batch_blocks, options.threads);
     stream_lines(input, decryptor);
-    text_evidence evidence = decryptor.evidence();
-    evidence.line_ends = files.line_ends(in_file_no);
+    result.evidence = decryptor.evidence();
+    result.evidence.line_ends = files.line_ends(in_file_no);
     files.close_file(in_file_no);
+    // Noise in place of what the user had is lost data: a file's output
+    // takes its name only with consent. (A stream's bytes are out already.)
+    if (!options.make_output && looks_like_wrong_password(result.evidence)) {
+        const bool asked_later = !options.store_unreadable && options.leave_unnamed;
+        if (asked_later || !options.store_unreadable || !options.store_unreadable(result.evidence)) {
+            result.status = transform_result::outcome::not_stored;
+            if (!asked_later) {
+                return;  // dropped with `files`
+            }
+        }
+    }
     close_output();
-    return evidence;
 }
 
 }  // namespace
@@ -104,10 +115,10 @@ transform_result transform_file(transform_direction direction, const std::string
         return result;
     }
     try {
-        result.evidence =
-            run_lines(direction, input_path, output_path, cipher, control, options, result.unnamed_output);
+        run_lines(direction, input_path, output_path, cipher, control, options, result);
     } catch (const file_error& failure) {
         result.unnamed_output.reset();
+        result.status = transform_result::outcome::failed;
         result.failure = failure.what();
         return result;
     } catch (const command_interrupted&) {
@@ -115,7 +126,6 @@ transform_result transform_file(transform_direction direction, const std::string
         result.status = transform_result::outcome::cancelled;
         return result;
     }
-    result.status = transform_result::outcome::completed;
     return result;
 }
 
@@ -134,16 +144,21 @@ bool looks_like_wrong_password(const text_evidence& evidence)
     return evidence.looks_like_noise() && !evidence.line_ends.line_ends_changed_to_lf();
 }
 
-std::string closing_warning(transform_direction direction, const text_evidence& evidence)
+std::vector<std::string> closing_warning(transform_direction direction, const text_evidence& evidence)
 {
     if (direction == transform_direction::encrypt) {
         return {};
     }
     if (looks_like_wrong_password(evidence)) {
-        return "The result does not read as text: the password may not be the one this file "
-               "was encrypted with, or the file may not be an encrypted file.";
+        return {"The result does not read as text: the password may not be the one this file "
+                "was encrypted with, or the file may not be an encrypted file."};
     }
     return evidence.remarks();
+}
+
+std::string not_stored_message(const std::string& input_path, const std::string& output_path)
+{
+    return "The File " + input_path + " is Decrypted but not Stored as " + output_path;
 }
 
 }  // namespace varnelle

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -35,6 +36,13 @@ struct transform_options {
     // Threads for the cipher: 0, one per core of the machine; 1, the
     // caller's alone. The bytes are the same for any number.
     std::size_t threads = 0;
+    // A decryption whose result does not read as text (the password is not
+    // the file's, or the file was never encrypted) is stored only when this
+    // says so, asked once the output is complete and before it takes its
+    // name. Empty: it is not stored; with leave_unnamed the output is then
+    // kept in the result, for the caller to ask about later. A stream is
+    // not asked about: its bytes have gone out as they were made.
+    std::function<bool(const text_evidence&)> store_unreadable = nullptr;
 };
 
 struct transform_result {
@@ -42,6 +50,10 @@ struct transform_result {
         completed,  // the output is in place
         failed,     // nothing written or changed; `failure` says why
         cancelled,  // stopped by the user through the work control; nothing left behind
+        // Decrypted, but the result does not read as text and was not
+        // stored: any old output is as it was. With leave_unnamed and no
+        // store_unreadable, `unnamed_output` still holds it.
+        not_stored,
     };
     outcome status = outcome::cancelled;
     std::string failure;     // names the file and the reason
@@ -76,9 +88,13 @@ std::string closing_message(transform_direction direction, const std::string& in
 // that is not an encrypted file.
 bool looks_like_wrong_password(const text_evidence& evidence);
 
-// What the closing message of a decryption must add: the result does not
-// read as text (a wrong password, a file that is not encrypted), damage
-// found, lines that may be wrong. Empty: nothing to add.
-std::string closing_warning(transform_direction direction, const text_evidence& evidence);
+// What the closing message of a decryption must add, one sentence each: the
+// result does not read as text (a wrong password, a file that is not
+// encrypted), damage found, lines that may be wrong. Empty: nothing to add.
+std::vector<std::string> closing_warning(transform_direction direction, const text_evidence& evidence);
+
+// What the user is told of a decryption that does not read as text and is
+// not stored (yet): "The File ... is Decrypted but not Stored as ...".
+std::string not_stored_message(const std::string& input_path, const std::string& output_path);
 
 }  // namespace varnelle

@@ -27,7 +27,9 @@ transform_result::outcome transform_run::run(transform_direction direction, cons
                       transform_file(direction, input_path, output_path, cipher_, control_, options)};
     const transform_result::outcome status = file.result.status;
     if (status != transform_result::outcome::completed || !file.result.unnamed_output) {
-        if (status == transform_result::outcome::completed) {
+        // An output kept for a question is the run's until it is answered.
+        const bool kept = status == transform_result::outcome::not_stored && file.result.unnamed_output;
+        if (status == transform_result::outcome::completed || kept) {
             outputs_.add(input_path, output_path);
         }
         on_settled_(file);
@@ -65,6 +67,20 @@ void transform_run::commit()
         }
         on_settled_(group[i]);
     }
+}
+
+void transform_run::store_anyway(settled_file& file)
+{
+    output_file* const output = file.result.unnamed_output.get();
+    const std::vector<std::optional<std::string>> failures = commit_together({&output, 1});
+    file.result.unnamed_output.reset();
+    if (failures[0]) {
+        file.result.status = transform_result::outcome::failed;
+        file.result.failure = *failures[0];
+        return;
+    }
+    file.result.status = transform_result::outcome::completed;
+    outputs_.add(file.input_path, file.output_path);
 }
 
 }  // namespace varnelle

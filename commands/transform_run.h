@@ -47,7 +47,9 @@ public:
     // Runs one file, which may not replace an output this run made
     // (`options.earlier_outputs` is the run's own). A completed file waits
     // for its group's commit, which may come now; one that failed or was
-    // cancelled is told of at once. An output of the caller's making (a
+    // cancelled is told of at once, and so is one not stored, whose output
+    // (kept when `options` asks no one about it) the handler may take to
+    // store_anyway later. An output of the caller's making (a
     // stream) is not held back.
     transform_result::outcome run(const std::string& input_path, const std::string& output_path,
                                   transform_options options = {});
@@ -58,6 +60,12 @@ public:
 
     // Makes the files waiting durable and named, and tells of each.
     void commit();
+
+    // A file settled as not_stored with its output kept (its result does
+    // not read as text), which the user says to store anyway: made durable
+    // and named on its own. Its result becomes completed, or failed with
+    // the reason; it is not told of again.
+    void store_anyway(settled_file& file);
 
     // The outputs this run made or holds.
     const run_outputs& outputs() const { return outputs_; }

@@ -71,13 +71,14 @@ short_reading read_short(const std::string& arg)
 // its text up to and with '=' when the path is joined on.
 struct long_spelling {
     std::string_view text;
-    char letter;       // as the short flag, or 'v' for --version, 'f' for --password-file
+    char letter;       // as the short flag, or 'v' for --version, 'f' for --password-file, 'F' for --force
     bool path_joined;  // the path follows in the same argument
     bool path_next;    // the path is the next argument
 };
 constexpr long_spelling long_spellings[] = {
     {"--quiet", 'q', false, false},          {"--recursive", 'r', false, false},
     {"--help", 'h', false, false},           {"--version", 'v', false, false},
+    {"--force", 'F', false, false},
     {"--output", 'o', false, true},          {"--output=", 'o', true, false},
     {"--password-file", 'f', false, true},   {"--password-file=", 'f', true, false},
 };
@@ -124,9 +125,11 @@ expectation expect(const std::vector<std::string>& args)
             e.shows = e.shows != 0 ? e.shows : letter;
             return;
         }
-        e.allowed = e.allowed && command_seen && (letter == 'q' || letter == 'r' || path);
+        e.allowed = e.allowed && command_seen && (letter == 'q' || letter == 'r' || letter == 'F' || path);
         if (letter == 'q') {
             e.request.quiet = true;
+        } else if (letter == 'F') {
+            e.request.force = true;
         } else if (letter == 'r') {
             e.request.recursive = true;
         } else if (letter == 'o' && path) {
@@ -259,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(got.files == want.files);
         FUZZ_CHECK(got.output == want.output);
         FUZZ_CHECK(got.password_file == want.password_file);
-        FUZZ_CHECK(got.quiet == want.quiet && got.recursive == want.recursive);
+        FUZZ_CHECK(got.quiet == want.quiet && got.recursive == want.recursive && got.force == want.force);
     } else {
         FUZZ_CHECK(!result.request);
         FUZZ_CHECK(result.exit_status == exit_usage);

@@ -107,12 +107,10 @@ bool text_evidence::looks_like_noise() const
            (damaged >= 2 && damaged > lines);
 }
 
-std::string text_evidence::remarks() const
+std::vector<std::string> text_evidence::remarks() const
 {
-    std::string said;
-    const auto add = [&said](const std::string& remark) {
-        said += said.empty() ? remark : "\n" + remark;
-    };
+    std::vector<std::string> said;
+    const auto add = [&said](std::string remark) { said.push_back(std::move(remark)); };
     if (line_ends.line_ends_changed_to_lf()) {
         add("Its line ends seem to have been changed from CR LF to LF, as a transfer in text "
             "mode does: the lines cannot be read back.");

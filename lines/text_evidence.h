@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -66,9 +67,9 @@ struct text_evidence {
     // file that is mostly not cipher lines at all.
     bool looks_like_noise() const;
 
-    // What else the closing message must say: damage found, lines that may
-    // be wrong. Empty when there is nothing to say.
-    std::string remarks() const;
+    // What else the closing message must say, one sentence each: damage
+    // found, lines that may be wrong. Empty when there is nothing to say.
+    std::vector<std::string> remarks() const;
 };
 
 }  // namespace varnelle

@@ -24,10 +24,13 @@ void cli_messages::show_message(const std::string& text)
     }
 }
 
-void cli_messages::show_warning(const std::string& message, const std::string& warning)
+void cli_messages::show_warning(const std::string& message, const std::string& file,
+                                const std::vector<std::string>& warnings)
 {
     show_message(message);
-    err_ << "varnelle-cli: warning: " << shown_text(warning) << std::endl;
+    for (const std::string& warning : warnings) {
+        err_ << "varnelle-cli: warning: '" << shown_text(file) << "': " << shown_text(warning) << std::endl;
+    }
 }
 
 void cli_messages::show_failure(const std::string& text)

@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -16,7 +17,10 @@ public:
     cli_messages(std::ostream& out, std::ostream& err, bool quiet, progress_line* progress = nullptr);
 
     void show_message(const std::string& text);
-    void show_warning(const std::string& message, const std::string& warning);
+    // A closing message with its warnings about `file`: each on a line of
+    // its own that names the file.
+    void show_warning(const std::string& message, const std::string& file,
+                      const std::vector<std::string>& warnings);
     void show_failure(const std::string& text);
 
 private:

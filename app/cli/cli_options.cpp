@@ -35,6 +35,7 @@ constexpr std::string_view command_help_body =
     "Options:\n"
     "  -h,--help                   Print this help message and exit\n"
     "  -o,--output PATH            the output path (only with one FILE; '-': standard output)\n"
+    "  --force                     decrypt: store a result that does not read as text all the same\n"
     "  --password-file PATH        read the password from the first line of PATH ('-': standard input)\n"
     "  -q,--quiet                  no closing messages\n"
     "  -r,--recursive              walk each FILE that is a folder (links to folders are not followed)\n"
@@ -48,8 +49,13 @@ constexpr std::string_view command_help_body =
     "With -r, a FILE that is a folder is walked: encrypt takes every file in it\n"
     "and below it that does not end in .enc, decrypt every file that does.\n"
     "\n"
-    "Exit status: 0 when every FILE succeeded, 1 when any failed (the others\n"
-    "are still done), 2 for a usage error.\n";
+    "A decryption that does not read as text (the password may be wrong) is\n"
+    "not stored, and an existing output stays as it was, unless --force is\n"
+    "given; to standard output it has gone out, with a warning.\n"
+    "\n"
+    "Exit status: 0 when every FILE succeeded, 1 when any failed or did not\n"
+    "read as text without --force (the others are still done), 2 for a usage\n"
+    "error.\n";
 
 std::string command_help(std::string_view command)
 {
@@ -96,7 +102,7 @@ bool looks_like_password_argument(const std::string& arg)
     return after_flags != std::string::npos && arg[after_flags] == 'p';
 }
 
-enum class option { help, version, quiet, recursive, output, password_file };
+enum class option { help, version, quiet, recursive, force, output, password_file };
 
 struct long_option {
     std::string_view name;  // without the dashes
@@ -107,7 +113,8 @@ struct long_option {
 constexpr long_option long_options[] = {
     {"help", option::help, false},          {"version", option::version, false},
     {"quiet", option::quiet, false},        {"recursive", option::recursive, false},
-    {"output", option::output, true},       {"password-file", option::password_file, true},
+    {"force", option::force, false},        {"output", option::output, true},
+    {"password-file", option::password_file, true},
 };
 
 // How an option is named in messages.
@@ -118,6 +125,7 @@ std::string_view spelling(option which)
     case option::version: return "--version";
     case option::quiet: return "-q/--quiet";
     case option::recursive: return "-r/--recursive";
+    case option::force: return "--force";
     case option::output: return "-o/--output";
     case option::password_file: return "--password-file";
     }
@@ -270,6 +278,7 @@ private:
         switch (which) {
         case option::quiet: request_.quiet = true; break;
         case option::recursive: request_.recursive = true; break;
+        case option::force: request_.force = true; break;
         case option::output:
             if (output_given_) {
                 fail("-o/--output is given twice; give it once");

@@ -20,6 +20,7 @@ struct cli_request {
     std::optional<std::string> password_file;  // "-": standard input
     bool quiet = false;
     bool recursive = false;                    // -r: folders are walked
+    bool force = false;                        // --force: store a result that does not read as text
 };
 
 // Exit statuses.

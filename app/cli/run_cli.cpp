@@ -64,6 +64,8 @@ struct run_counts {
     std::size_t done = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;
+    // Sent to standard output although it does not read as text (no --force).
+    bool unreadable_sent = false;
 
     std::string summary() const
     {
@@ -144,7 +146,7 @@ int run_cli(const std::vector<std::string>& args)
         if (request.recursive) {
             messages.show_message(counts.summary());
         }
-        return counts.failed > 0 ? exit_failure : exit_success;
+        return counts.failed > 0 || counts.unreadable_sent ? exit_failure : exit_success;
     };
     if (files.empty()) {
         return finish();
@@ -182,14 +184,28 @@ int run_cli(const std::vector<std::string>& args)
             messages.show_failure(to_stream ? failure_over_stream(result.failure) : result.failure);
             ++counts.failed;
             break;
+        case transform_result::outcome::not_stored: {
+            std::string said = not_stored_message(settled.input_path, settled.output_path) + ".";
+            for (const std::string& warning : closing_warning(direction, result.evidence)) {
+                said += " " + warning;
+            }
+            messages.show_failure(said + " --force stores it anyway.");
+            ++counts.failed;
+            break;
+        }
         case transform_result::outcome::completed: {
             ++counts.done;
             const std::string message = closing_message(direction, settled.input_path, settled.output_path);
-            if (const std::string warning = closing_warning(direction, result.evidence); !warning.empty()) {
-                messages.show_warning(message, warning);
+            if (const std::vector<std::string> warnings = closing_warning(direction, result.evidence);
+                !warnings.empty()) {
+                messages.show_warning(message, settled.input_path, warnings);
             } else {
                 messages.show_message(message);
             }
+            // A stream is not held back: its bytes went out as they were made.
+            counts.unreadable_sent = counts.unreadable_sent || (direction == transform_direction::decrypt &&
+                                                                !request.force &&
+                                                                looks_like_wrong_password(result.evidence));
             break;
         }
         }
@@ -202,6 +218,8 @@ int run_cli(const std::vector<std::string>& args)
     };
     transform_options options;
     options.threads = cipher_threads_from_environment();
+    const bool force = request.force;
+    options.store_unreadable = [force](const text_evidence&) { return force; };
     std::unique_ptr<standard_input_source> standard_input;
     if (to_stream) {
         options.make_output = [] {

@@ -36,7 +36,7 @@ _varnelle_cli()
         [[ ${words[i]} == -- ]] && after_dashes=1
     done
     if [[ -z $after_dashes && $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--output --password-file --quiet --recursive --help --' -- "$cur"))
+        COMPREPLY=($(compgen -W '--output --password-file --quiet --recursive --force --help --' -- "$cur"))
         return
     fi
     if [[ $command == decrypt ]]; then

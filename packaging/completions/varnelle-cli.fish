@@ -10,5 +10,6 @@ complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s o -l outp
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -l password-file -r -F -d 'read the password from the first line of PATH'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'no closing messages'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from $commands" -s r -l recursive -d 'walk each FILE that is a folder'
+complete -c varnelle-cli -n "__fish_seen_subcommand_from decrypt" -l force -d 'store a result that does not read as text all the same'
 complete -c varnelle-cli -n "__fish_seen_subcommand_from encrypt" -F
 complete -c varnelle-cli -n "__fish_seen_subcommand_from decrypt" -a "(__fish_complete_suffix .enc)"

@@ -196,7 +196,10 @@ TEST_F(cli_files, a_star_on_linux_is_a_character_of_the_name)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"*.enc", "*.txt", "other.txt", "password"}));
 }
 
-TEST_F(cli_files, a_wrong_password_writes_the_output_and_warns_on_standard_error)
+// Noise in place of the user's own decrypted file is lost data: a result
+// that does not read as text is stored only with --force. To standard
+// output it has gone out already; the warning and the status say so.
+TEST_F(cli_files, a_wrong_password_stores_nothing_without_force_and_says_so_for_that_file)
 {
     std::string prose;
     for (int i = 0; i < 40; ++i) {
@@ -204,14 +207,69 @@ TEST_F(cli_files, a_wrong_password_writes_the_output_and_warns_on_standard_error
     }
     const std::string notes = folder.write("notes.txt", prose);
     ASSERT_EQ(run_tool({"encrypt", "-q", "--password-file", password_file, notes}).exit_status, 0);
-
     const std::string other_password = folder.write("other", "12345678\n");
     const std::string encrypted = folder.path("notes.enc");
-    const tool_result run = run_tool({"decrypt", "--password-file", other_password, encrypted});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.out.starts_with("The File " + encrypted + " is Decrypted and Stored as ")) << run.out;
-    EXPECT_TRUE(run.err.starts_with("varnelle-cli: warning: ")) << run.err;
-    EXPECT_TRUE(folder.holds("notes.dec"));
+    const std::string decrypted = folder.path("notes.dec");
+    const std::string not_text = "The result does not read as text";
+
+    // The user's edited notes.dec stays byte for byte; with none, none is made.
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing output" : "with no output");
+        if (existing) {
+            folder.write("notes.dec", "my edited notes\r\n");
+        } else {
+            std::filesystem::remove(decrypted);
+        }
+        const tool_result run = run_tool({"decrypt", "--password-file", other_password, encrypted});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "varnelle-cli: The File " + encrypted + " is Decrypted but not Stored as " + decrypted +
+                               ". " + not_text + ": the password may not be the one this file was encrypted with, "
+                               "or the file may not be an encrypted file. --force stores it anyway.\n");
+        EXPECT_EQ(folder.holds("notes.dec"), existing);
+        if (existing) {
+            EXPECT_EQ(folder.read("notes.dec"), "my edited notes\r\n");
+        }
+    }
+
+    const tool_result forced = run_tool({"decrypt", "--force", "--password-file", other_password, encrypted});
+    EXPECT_EQ(forced.exit_status, 0) << forced.err;
+    EXPECT_EQ(forced.out, decrypted_message(encrypted, decrypted));
+    EXPECT_TRUE(forced.err.starts_with("varnelle-cli: warning: '" + encrypted + "': " + not_text)) << forced.err;
+    EXPECT_NE(folder.read("notes.dec"), prose);
+
+    const tool_result streamed = run_tool({"decrypt", "-o", "-", "--password-file", other_password, encrypted});
+    EXPECT_EQ(streamed.exit_status, 1);
+    EXPECT_GE(streamed.out.size(), prose.size()) << "the bytes went out as they were made";
+    EXPECT_NE(streamed.err.find("varnelle-cli: warning: '" + encrypted + "': " + not_text), std::string::npos)
+        << streamed.err;
+}
+
+// Several remarks about one file: a line each, each naming the file.
+TEST_F(cli_files, each_warning_is_a_line_of_its_own_naming_its_file)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "line " + std::to_string(i) + " of a file that two cuts damage\n";
+    }
+    const std::string notes = folder.write("notes.txt", text);
+    ASSERT_EQ(run_tool({"encrypt", "-q", "--password-file", password_file, notes}).exit_status, 0);
+    std::string cipher = folder.read("notes.enc");
+    // Two lines each lose their last 3 bytes; the next turns to LF alone.
+    for (const int line : {5, 20}) {
+        std::size_t end = 0;
+        for (int i = 0; i <= line; ++i) {
+            end = cipher.find("\r\n", end + (i > 0 ? 2 : 0));
+        }
+        cipher.erase(end - 3, 3);
+    }
+    const std::string encrypted = folder.write("notes.enc", cipher);
+    const tool_result run = run_tool({"decrypt", "--password-file", password_file, encrypted});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "varnelle-cli: warning: '" + encrypted +
+                           "': 2 lines are not a whole number of 8-byte blocks: the file was cut or changed, and "
+                           "those lines are not the text.\n");
+    EXPECT_EQ(run.err.find("\\n"), std::string::npos);
 }
 
 }  // namespace

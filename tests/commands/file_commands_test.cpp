@@ -185,24 +185,85 @@ TEST_F(file_commands, the_output_is_no_more_open_than_the_input)
     }
 }
 
-// A wrong password still writes the output, but says it does not read as text.
-TEST_F(file_commands, a_wrong_password_is_warned_about_and_the_output_still_written)
+// A wrong password would put noise in place of what the user had: the
+// output takes its name only after OK to "Store it anyway?" (Cancel, the
+// box's default, stores nothing and leaves the old file byte for byte).
+TEST_F(file_commands, a_wrong_password_stores_the_output_only_when_the_user_says_so)
 {
     write_bytes(folder / "prose.txt", fixture("crlf.txt") + fixture("tabs.txt") +
                                           fixture("lengths.txt") + fixture("trailing-blanks.txt"));
     boxes.chosen_files = {folder / "prose.txt"};
     encrypt_a_file(password, boxes, control);
+    const std::string stored_message =
+        "The File " + (folder / "prose.enc") + " is Decrypted and Stored as " + (folder / "prose.dec");
 
-    password.text = "wrong pw";
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        write_bytes(folder / "prose.dec", "my edited notes\r\n");
+        boxes = {};
+        boxes.confirm_answers = {ok};
+        password.text = "wrong pw";
+        boxes.chosen_files = {folder / "prose.enc"};
+        std::vector<std::string> names_when_asked;
+        boxes.on_message = [&](const std::string&) {
+            if (names_when_asked.empty()) {
+                names_when_asked = folder.names();
+            }
+        };
+        const command_result result = decrypt_a_file(password, boxes, control);
+        EXPECT_EQ(result.status, ok ? outcome::completed : outcome::not_stored);
+        EXPECT_TRUE(result.warned);
+        ASSERT_EQ(boxes.confirmations.size(), 1u);
+        EXPECT_EQ(boxes.confirmations[0].message, "The File " + (folder / "prose.enc") +
+                                                      " is Decrypted but not Stored as " + (folder / "prose.dec"));
+        ASSERT_EQ(boxes.confirmations[0].warnings.size(), 1u);
+        EXPECT_TRUE(boxes.confirmations[0].warnings[0].starts_with("The result does not read as text"));
+        EXPECT_EQ(boxes.confirmations[0].question, "Store it anyway?");
+        EXPECT_EQ(names_when_asked, (std::vector<std::string>{"prose.dec", "prose.enc", "prose.txt"}));
+        EXPECT_TRUE(boxes.warnings.empty());
+        EXPECT_EQ(boxes.messages, ok ? std::vector<std::string>{stored_message} : std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(folder / "prose.dec") == "my edited notes\r\n", !ok);
+    }
+    std::filesystem::remove(folder / "prose.dec");
+    boxes = {};
     boxes.chosen_files = {folder / "prose.enc"};
-    const command_result result = decrypt_a_file(password, boxes, control);
-    EXPECT_EQ(result.status, outcome::completed);
-    EXPECT_TRUE(result.warned);
-    EXPECT_EQ(boxes.warnings, std::vector<std::string>{"The File " + (folder / "prose.enc") +
-                                                          " is Decrypted and Stored as " +
-                                                          (folder / "prose.dec")});
-    EXPECT_EQ(boxes.messages.size(), 1u) << "only the encryption's message";
-    EXPECT_FALSE(read_bytes(folder / "prose.dec").empty());
+    EXPECT_EQ(decrypt_a_file(password, boxes, control).status, outcome::not_stored);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"prose.enc", "prose.txt"})) << "no new file either";
+}
+
+// Dropped files: the others are done and told of first, then each result
+// that does not read as text is asked about on its own.
+TEST_F(file_commands, dropped_files_that_do_not_read_as_text_are_each_asked_about_after_the_rest)
+{
+    write_bytes(folder / "a.txt", fixture("crlf.txt") + fixture("lengths.txt"));
+    write_bytes(folder / "b.txt", fixture("tabs.txt") + fixture("trailing-blanks.txt"));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        boxes.chosen_files = {folder / name};
+        ASSERT_EQ(encrypt_a_file(password, boxes, control).status, outcome::completed);
+    }
+    password.text = "wrong pw";
+    write_bytes(folder / "c.txt", "third\r\n");
+    write_bytes(folder / "a.dec", "kept\r\n");
+    boxes = {};
+    boxes.confirm_answers = {false, true};
+    std::vector<std::string> seen;
+    boxes.on_message = [&](const std::string& text) { seen.push_back(text); };
+
+    const std::vector<command_result> results =
+        run_chosen_files(password, boxes, control, {folder / "a.enc", folder / "c.txt", folder / "b.enc"});
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, outcome::not_stored);
+    EXPECT_EQ(results[1].status, outcome::completed);
+    EXPECT_EQ(results[2].status, outcome::completed);
+    EXPECT_TRUE(results[0].warned && results[2].warned && !results[1].warned);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "The File " + (folder / "c.txt") + " is Encrypted and Stored as " + (folder / "c.enc"),
+                        "The File " + (folder / "a.enc") + " is Decrypted but not Stored as " + (folder / "a.dec"),
+                        "The File " + (folder / "b.enc") + " is Decrypted but not Stored as " + (folder / "b.dec"),
+                        "The File " + (folder / "b.enc") + " is Decrypted and Stored as " + (folder / "b.dec")}));
+    EXPECT_EQ(read_bytes(folder / "a.dec"), "kept\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "b.dec"));
 }
 
 TEST_F(file_commands, a_file_that_was_never_encrypted_is_warned_about)

@@ -133,7 +133,8 @@ std::vector<std::string> cut_lines(const std::string& bytes, block_cipher& ciphe
 
 struct cipher_lines : ::testing::Test {
     // Encrypts the text with the command, then decrypts it with the command
-    // under `decrypt_password`; the decrypted bytes.
+    // under `decrypt_password`, stored even if it does not read as text; the
+    // decrypted bytes.
     std::string round_trip(const std::string& text, const std::string& decrypt_password = fixture)
     {
         write_bytes(folder / "text.txt", text);
@@ -141,6 +142,7 @@ struct cipher_lines : ::testing::Test {
         EXPECT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
         password.text = decrypt_password;
         boxes.chosen_files = {folder / "text.enc"};
+        boxes.confirm_answers = {true};
         last = decrypt_a_file(password, boxes, control);
         password.text = fixture;
         return read_bytes(folder / "text.dec");
@@ -398,7 +400,7 @@ TEST_F(cipher_lines, accented_windows_1252_lines_with_pairs_come_back_whole)
             lines.insert(lines.end(), middle.begin(), middle.end());
             lines.insert(lines.end(), prose.begin(), prose.begin() + 3);
             EXPECT_EQ(round_trip(joined(lines)), joined(lines));
-            EXPECT_TRUE(boxes.warnings.empty()) << boxes.warning_texts.back();
+            EXPECT_TRUE(boxes.warnings.empty()) << ::testing::PrintToString(boxes.warning_texts.back());
             boxes.warnings.clear();
         }
     }

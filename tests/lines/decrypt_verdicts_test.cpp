@@ -34,17 +34,31 @@ struct decrypt_verdicts : ::testing::Test {
         return read_bytes(folder / "notes.enc");
     }
 
-    // Decrypts `encrypted` under `with`: the warning shown, empty if none.
+    // Decrypts `encrypted` under `with`, storing it whatever it reads as:
+    // the warnings shown, with the closing message or in the question
+    // before storing it; the sentences joined with " | ", empty if none.
     std::string decrypt(const std::string& encrypted, const std::string& with = fixture)
     {
         write_bytes(folder / "notes.enc", encrypted);
         password.text = with;
         boxes.chosen_files = {folder / "notes.enc"};
         boxes.warning_texts.clear();
+        boxes.confirmations.clear();
+        boxes.confirm_answers = {true};
         const command_result result = decrypt_a_file(password, boxes, control);
         EXPECT_EQ(result.status, command_result::outcome::completed);
         password.text = fixture;
-        return boxes.warning_texts.empty() ? std::string() : boxes.warning_texts.back();
+        std::vector<std::string> warnings;
+        if (!boxes.confirmations.empty()) {
+            warnings = boxes.confirmations.back().warnings;
+        } else if (!boxes.warning_texts.empty()) {
+            warnings = boxes.warning_texts.back();
+        }
+        std::string said;
+        for (const std::string& warning : warnings) {
+            said += (said.empty() ? "" : " | ") + warning;
+        }
+        return said;
     }
 
     secret_text password{varnelle::testing::fixture_password};
@@ -127,8 +141,7 @@ TEST_F(decrypt_verdicts, damage_is_named)
             lf_only += encrypted[i];
         }
     }
-    EXPECT_NE(decrypt(lf_only).find("changed from CR LF to LF"), std::string::npos)
-        << boxes.warning_texts.back();
+    EXPECT_NE(decrypt(lf_only).find("changed from CR LF to LF"), std::string::npos);
 
     // The third line (32 bytes of cipher) loses its last 3 bytes.
     const std::size_t third = encrypted.find("\r\n", encrypted.find("\r\n", 16) + 2) + 2;
@@ -169,7 +182,15 @@ TEST_F(decrypt_verdicts, lines_that_cannot_be_told_from_noise_are_said_to_be_so)
         }
     }
     const std::string text = noise(64) + group + noise(61) + "\r\n" + noise(45) + "\r\n" + noise(30) + "\r\n";
-    EXPECT_EQ(decrypt(encrypt(text)), "Some lines could not be told apart from noise and may be wrong.");
+    const std::string encrypted = encrypt(text);
+    EXPECT_EQ(decrypt(encrypted), "Some lines could not be told apart from noise and may be wrong.");
+
+    // With damage too: two sentences, each a remark of its own.
+    std::string cut = encrypted;
+    cut.erase(cut.size() - 2 - 32 - 2 - 3, 3);  // the second line's last 3 bytes
+    EXPECT_EQ(decrypt(cut),
+              "1 line is not a whole number of 8-byte blocks: the file was cut or changed, and that line is not "
+              "the text. | Some lines could not be told apart from noise and may be wrong.");
 }
 
 }  // namespace

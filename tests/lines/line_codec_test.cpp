@@ -171,6 +171,7 @@ TEST_F(line_codec, the_commands_write_the_bytes_of_the_line_at_a_time_form)
         for (const std::string& cipher : damaged_copies(encrypted)) {
             write_bytes(folder / "in.enc", cipher);
             boxes.chosen_files = {folder / "in.enc"};
+            boxes.confirm_answers = {true};  // stored, whatever it reads as
             ASSERT_EQ(decrypt_a_file(program_password, boxes, control).status,
                       command_result::outcome::completed);
             per_line(workspace, control, false, folder / "in.enc", folder / "by-line.dec");

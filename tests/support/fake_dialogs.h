@@ -19,6 +19,9 @@ public:
     // ask_text nullopt (Cancel) when their script has run out.
     std::deque<std::string> chosen_files;
     std::deque<std::optional<std::string>> answers;
+    // What each OK/Cancel box answers, in order (true: OK); Cancel, the
+    // box's default, once this has run out.
+    std::deque<bool> confirm_answers;
     // Runs as a message box would appear, while its caller still waits; a
     // test looks at the windows at that moment.
     std::function<void(const std::string&)> on_message;
@@ -28,8 +31,15 @@ public:
     std::vector<std::string> prompts;
     std::vector<std::string> messages;
     std::vector<std::string> warnings;       // closing messages shown with a warning
-    std::vector<std::string> warning_texts;  // and the warnings themselves
+    std::vector<std::vector<std::string>> warning_texts;  // and the warnings themselves
     std::vector<std::string> failures;
+    // OK/Cancel boxes: the message, the warnings and the question of each.
+    struct confirmation {
+        std::string message;
+        std::vector<std::string> warnings;
+        std::string question;
+    };
+    std::vector<confirmation> confirmations;
 
     std::string choose_file() override
     {
@@ -58,11 +68,23 @@ public:
         messages.push_back(text);
         shown(text);
     }
-    void show_warning(const std::string& message, const std::string& warning) override
+    void show_warning(const std::string& message, const std::vector<std::string>& warning) override
     {
         warnings.push_back(message);
         warning_texts.push_back(warning);
         shown(message);
+    }
+    bool confirm(const std::string& message, const std::vector<std::string>& warning,
+                 const std::string& question) override
+    {
+        confirmations.push_back({message, warning, question});
+        shown(message);
+        if (confirm_answers.empty()) {
+            return false;
+        }
+        const bool ok = confirm_answers.front();
+        confirm_answers.pop_front();
+        return ok;
     }
     void show_failure(const std::string& text) override
     {
@@ -73,7 +95,7 @@ public:
     // Everything the user was shown, in one count.
     std::size_t boxes_shown() const
     {
-        return prompts.size() + messages.size() + warnings.size() + failures.size();
+        return prompts.size() + messages.size() + warnings.size() + failures.size() + confirmations.size();
     }
 
 private:

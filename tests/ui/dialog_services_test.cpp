@@ -156,6 +156,48 @@ private slots:
         QCOMPARE(services.default_extension(), std::string("*.enc"));
     }
 
+    // "Store it anyway?": OK and Cancel, Cancel the default and Escape's
+    // answer; each warning on a line of its own, then the question.
+    void a_question_box_defaults_to_cancel_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("OK") << static_cast<int>(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << static_cast<int>(QMessageBox::Cancel) << false;
+        QTest::newRow("Escape") << 0 << false;
+    }
+
+    void a_question_box_defaults_to_cancel()
+    {
+        QFETCH(int, pressed);
+        QFETCH(bool, answer);
+        qt_dialogs services;
+        QString text, details;
+        QMessageBox::StandardButtons buttons;
+        QAbstractButton* default_button = nullptr;
+        QAbstractButton* cancel = nullptr;
+        when_modal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            details = box->informativeText();
+            buttons = box->standardButtons();
+            default_button = box->defaultButton();
+            cancel = box->button(QMessageBox::Cancel);
+            if (pressed == 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(box->button(static_cast<QMessageBox::StandardButton>(pressed)), Qt::LeftButton);
+            }
+        });
+        const bool got = services.confirm("The File a.enc is Decrypted but not Stored as a.dec",
+                                          {"The result does not read as text.", "Some lines may be wrong."},
+                                          "Store it anyway?");
+        QCOMPARE(got, answer);
+        QCOMPARE(text, QString("The File a.enc is Decrypted but not Stored as a.dec"));
+        QCOMPARE(details, QString("The result does not read as text.\nSome lines may be wrong.\nStore it anyway?"));
+        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(default_button, cancel);
+    }
+
     void a_line_end_in_a_message_is_shown_escaped()
     {
         qt_dialogs services;

@@ -100,6 +100,31 @@ TEST(message_box, is_titled_Varnelle_and_shows_the_text)
     EXPECT_EQ(shown, L"C:\\notes.txt encrypted to C:\\notes.enc");
 }
 
+// "Store it anyway?": OK and Cancel, Cancel the default; each warning on
+// a line of its own, then the question.
+TEST(message_box, a_question_defaults_to_cancel)
+{
+    for (const int pressed : {IDOK, IDCANCEL}) {
+        std::wstring shown;
+        LRESULT default_id = 0;
+        answer_with([&](HWND box) {
+            wchar_t text[512] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            shown = text;
+            default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
+            SendMessageW(box, WM_COMMAND, pressed, 0);
+        });
+        win32_dialogs boxes(GetModuleHandleW(nullptr));
+        const bool answer = boxes.confirm("The File a.enc is Decrypted but not Stored as a.dec",
+                                          {"The result does not read as text.", "Some lines may be wrong."},
+                                          "Store it anyway?");
+        EXPECT_EQ(answer, pressed == IDOK);
+        EXPECT_EQ(shown, L"The File a.enc is Decrypted but not Stored as a.dec\n\nThe result does not read as "
+                         L"text.\nSome lines may be wrong.\n\nStore it anyway?");
+        EXPECT_EQ(LOWORD(default_id), IDCANCEL);
+    }
+}
+
 // A filter list as GetOpenFileNameW takes it, its NULs included.
 template <std::size_t length>
 std::wstring with_nuls(const wchar_t (&text)[length])

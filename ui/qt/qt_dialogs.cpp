@@ -112,12 +112,16 @@ std::optional<std::string> qt_dialogs::ask_text(const std::string& prompt)
     return to_windows_1252(box.text()).value_or(std::string());
 }
 
-void qt_dialogs::show_box(int icon, const std::string& text, const std::string& details)
+bool qt_dialogs::show_box(int icon, const std::string& text, const std::string& details, bool ask)
 {
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Varnelle"), from_program(text),
-                    QMessageBox::Ok, box_parent());
+                    ask ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, box_parent());
+    if (ask) {
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     box.setInformativeText(from_program(details));
-    box.exec();
+    return box.exec() == QMessageBox::Ok;
 }
 
 // A file name's control characters are shown escaped, never acted on.
@@ -126,9 +130,17 @@ void qt_dialogs::show_message(const std::string& text)
     show_box(QMessageBox::NoIcon, shown_text(text), {});
 }
 
-void qt_dialogs::show_warning(const std::string& message, const std::string& warning)
+void qt_dialogs::show_warning(const std::string& message, const std::vector<std::string>& warnings)
 {
-    show_box(QMessageBox::Warning, shown_text(message), shown_text(warning));
+    show_box(QMessageBox::Warning, shown_text(message), shown_lines(warnings));
+}
+
+bool qt_dialogs::confirm(const std::string& message, const std::vector<std::string>& warnings,
+                         const std::string& question)
+{
+    std::vector<std::string> lines = warnings;
+    lines.push_back(question);
+    return show_box(QMessageBox::Warning, shown_text(message), shown_lines(lines), true);
 }
 
 void qt_dialogs::show_failure(const std::string& text)

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnelle {
 
@@ -22,12 +23,15 @@ public:
     std::string default_extension() const override;
     std::optional<std::string> ask_text(const std::string& prompt) override;
     void show_message(const std::string& text) override;
-    void show_warning(const std::string& message, const std::string& warning) override;
+    void show_warning(const std::string& message, const std::vector<std::string>& warnings) override;
+    bool confirm(const std::string& message, const std::vector<std::string>& warnings,
+                 const std::string& question) override;
     void show_failure(const std::string& text) override;
 
 private:
-    // A modal box with one OK button; `icon` is a QMessageBox::Icon.
-    void show_box(int icon, const std::string& text, const std::string& details);
+    // A modal box with one OK button (`ask`: OK and Cancel, Cancel the
+    // default); `icon` is a QMessageBox::Icon. Whether OK was pressed.
+    bool show_box(int icon, const std::string& text, const std::string& details, bool ask = false);
 
     QString folder_;
     std::string default_extension_ = "*.*";

@@ -77,25 +77,32 @@ std::optional<std::string> win32_dialogs::ask_text(const std::string& prompt)
     return ask_password(instance_, owner(), prompt);
 }
 
-void win32_dialogs::show_box(const std::string& text, UINT icon)
+int win32_dialogs::show_box(const std::string& text, UINT kind)
 {
-    MessageBoxW(owner(), to_wide(text).c_str(), L"Varnelle", MB_OK | icon);
+    return MessageBoxW(owner(), to_wide(text).c_str(), L"Varnelle", kind);
 }
 
 // A file name's control characters are shown escaped, never acted on.
 void win32_dialogs::show_message(const std::string& text)
 {
-    show_box(shown_text(text), 0);
+    show_box(shown_text(text), MB_OK);
 }
 
-void win32_dialogs::show_warning(const std::string& message, const std::string& warning)
+void win32_dialogs::show_warning(const std::string& message, const std::vector<std::string>& warnings)
 {
-    show_box(shown_text(message) + "\n\n" + shown_text(warning), MB_ICONWARNING);
+    show_box(shown_text(message) + "\n\n" + shown_lines(warnings), MB_OK | MB_ICONWARNING);
+}
+
+bool win32_dialogs::confirm(const std::string& message, const std::vector<std::string>& warnings,
+                            const std::string& question)
+{
+    const std::string text = shown_text(message) + "\n\n" + shown_lines(warnings) + "\n\n" + shown_text(question);
+    return show_box(text, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
 void win32_dialogs::show_failure(const std::string& text)
 {
-    show_box(shown_text(text), MB_ICONERROR);
+    show_box(shown_text(text), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace varnelle::win32

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace varnelle::win32 {
 
@@ -32,7 +33,9 @@ public:
     std::string default_extension() const override { return default_extension_; }
     std::optional<std::string> ask_text(const std::string& prompt) override;
     void show_message(const std::string& text) override;
-    void show_warning(const std::string& message, const std::string& warning) override;
+    void show_warning(const std::string& message, const std::vector<std::string>& warnings) override;
+    bool confirm(const std::string& message, const std::vector<std::string>& warnings,
+                 const std::string& question) override;
     void show_failure(const std::string& text) override;
 
     // What the open-file dialog shows when next opened.
@@ -40,7 +43,8 @@ public:
 
 private:
     HWND owner() const;
-    void show_box(const std::string& text, UINT icon);
+    // MessageBoxW's answer: IDOK, IDCANCEL.
+    int show_box(const std::string& text, UINT kind);
 
     HINSTANCE instance_;
     std::wstring folder_ = L"C:\\";
