@@ -34,8 +34,10 @@ void check_vector_file(const std::string& name)
 // Vectors from an independent implementation of the same cipher.
 TEST(KnownAnswers, IndependentSample) { check_vector_file("blocks-sample.tsv"); }
 
-// This program's own fixed answers, covering every byte value, short blocks
-// and passwords of other lengths.
+// Fixed answers covering every byte value, short blocks and passwords of
+// other lengths. The rows are ours; their results come from
+// tests/data/generate/engine_vectors.py, a cipher written apart from the
+// engine, so that a fault in the engine is not shared by its answers.
 TEST(KnownAnswers, OwnVectors) { check_vector_file("engine-vectors.tsv"); }
 
 TEST(KnownAnswers, ReadableExample)
