@@ -1,6 +1,6 @@
 #include "commands/transform_file.h"
 
-#include "commands/text_files.h"
+#include "commands/command_inputs.h"
 #include "file_io/file_error.h"
 #include "file_io/platform_files.h"
 #include "lines/line_streams.h"
@@ -10,68 +10,57 @@ namespace varnelle {
 
 namespace {
 
-// The lines of the input through the cipher into the output, which is put in
-// place at the end (or left unnamed in `result`); the text evidence of a
-// decryption, and whether its output was stored.
-void run_lines(transform_direction direction, const std::string& input_path,
-               const std::string& output_path, const block_cipher& cipher, work_control& control,
-               const transform_options& options, transform_result& result)
+// The output of one file: the caller's (a stream) or one written beside its
+// name, no more open than the input (one read from a stream has no
+// permissions to follow: private).
+std::unique_ptr<output_file> open_output(const std::string& input_path, const std::string& output_path,
+                                         const transform_options& options, work_control& control)
 {
-    const bool encrypting = direction == transform_direction::encrypt;
-    text_files files;
-    const int in_file_no = files.next_free_file_number();
-    if (options.input != nullptr) {
-        if (encrypting) {
-            files.open_for_input(in_file_no, *options.input);
-        } else {
-            files.open_for_input(in_file_no, *options.input, cipher);
-        }
-    } else if (encrypting) {
-        files.open_for_input(in_file_no, input_path);
-    } else {
-        files.open_for_input(in_file_no, input_path, cipher);
-    }
-    const int out_file_no = files.next_free_file_number();
-    if (options.make_output) {
-        files.open_for_output(out_file_no, options.make_output());
-    } else {
-        // An input read from a stream has no permissions to follow: private.
-        files.open_for_output(out_file_no, output_path, options.input ? std::string() : input_path);
-    }
+    std::unique_ptr<output_file> output =
+        options.make_output ? options.make_output()
+                            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path);
+    output->sync_within(control.longest_sync_wait());
+    return output;
+}
 
-    line_reader& input = files.input(in_file_no);
-    const std::uint64_t total = files.input_size(in_file_no);
-    input.on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
-    output_file& written = files.output(out_file_no);
-    written.sync_within(control.longest_sync_wait());
-    const auto close_output = [&] {
-        if (options.leave_unnamed) {
-            result.unnamed_output = files.release_output(out_file_no);
-            result.unnamed_output->finish();
-        } else {
-            files.close_file(out_file_no);
-        }
-    };
-    result.status = transform_result::outcome::completed;
-    if (encrypting) {
-        const std::size_t threads = options.threads == 0 ? machine_threads() : options.threads;
-        if (threads > 1) {
-            // The framing on every thread too.
-            chunked_encryptor encryptor(cipher, control, written, threads);
-            encryptor.run(files.input_bytes(in_file_no), input.on_read);
-        } else {
-            line_encryptor encryptor(cipher, control, written, batch_blocks, 1);
-            stream_lines(input, encryptor);
-        }
-        close_output();
-        files.close_file(in_file_no);
-        return;
+// The output complete: put in place, or left finished but unnamed in
+// `result` for the caller to commit with others.
+void close_output(std::unique_ptr<output_file> output, const transform_options& options,
+                  transform_result& result)
+{
+    if (options.leave_unnamed) {
+        output->finish();
+        result.unnamed_output = std::move(output);
+    } else {
+        output->commit();
     }
-    line_decryptor decryptor(cipher, control, written, batch_blocks, options.threads);
-    stream_lines(input, decryptor);
-    result.evidence = decryptor.evidence();
-    result.evidence.line_ends = files.line_ends(in_file_no);
-    files.close_file(in_file_no);
+}
+
+void encrypt_lines(const std::string& input_path, const std::string& output_path, const block_cipher& cipher,
+                   work_control& control, const transform_options& options, transform_result& result)
+{
+    text_input input = options.input ? text_input(*options.input) : text_input(input_path);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
+    const std::uint64_t total = input.size();
+    chunked_encryptor encryptor(cipher, control, *output, options.threads);
+    encryptor.run(input.bytes(), [&control, total](std::uint64_t done) { control.report_progress(done, total); });
+    close_output(std::move(output), options, result);
+}
+
+void decrypt_lines(const std::string& input_path, const std::string& output_path, const block_cipher& cipher,
+                   work_control& control, const transform_options& options, transform_result& result)
+{
+    encrypted_input input =
+        options.input ? encrypted_input(*options.input, cipher) : encrypted_input(input_path, cipher);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
+    const std::uint64_t total = input.size();
+    input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
+    {
+        line_decryptor decryptor(cipher, control, *output, batch_blocks, options.threads);
+        stream_lines(input.lines(), decryptor);
+        result.evidence = decryptor.evidence();
+    }
+    result.evidence.line_ends = input.line_ends();
     // Noise in place of what the user had is lost data: a file's output
     // takes its name only with consent. (A stream's bytes are out already.)
     if (!options.make_output && looks_like_wrong_password(result.evidence)) {
@@ -79,11 +68,11 @@ void run_lines(transform_direction direction, const std::string& input_path,
         if (asked_later || !options.store_unreadable || !options.store_unreadable(result.evidence)) {
             result.status = transform_result::outcome::not_stored;
             if (!asked_later) {
-                return;  // dropped with `files`
+                return;  // the output dropped, any old one as it was
             }
         }
     }
-    close_output();
+    close_output(std::move(output), options, result);
 }
 
 }  // namespace
@@ -115,7 +104,12 @@ transform_result transform_file(transform_direction direction, const std::string
         return result;
     }
     try {
-        run_lines(direction, input_path, output_path, cipher, control, options, result);
+        result.status = transform_result::outcome::completed;
+        if (direction == transform_direction::encrypt) {
+            encrypt_lines(input_path, output_path, cipher, control, options, result);
+        } else {
+            decrypt_lines(input_path, output_path, cipher, control, options, result);
+        }
     } catch (const file_error& failure) {
         result.unnamed_output.reset();
         result.status = transform_result::outcome::failed;

@@ -1,5 +1,6 @@
 #include "lines/line_streams.h"
 
+#include "lines/line_writer.h"
 #include "lines/one_group_line.h"
 
 #include <algorithm>
@@ -9,23 +10,6 @@
 namespace varnelle {
 
 namespace {
-
-constexpr std::size_t group = 8;
-constexpr unsigned char line_end[] = {'\r', '\n'};
-
-// `size` bytes and a line end, in one step where the buffer takes them.
-void write_line(output_file& output, const unsigned char* bytes, std::size_t size)
-{
-    if (size + sizeof line_end > output_file::buffer_size) {
-        output.write(bytes, size);
-        output.write(line_end, sizeof line_end);
-        return;
-    }
-    unsigned char* const into = output.space(size + sizeof line_end);
-    std::memcpy(into, bytes, size);
-    std::memcpy(into + size, line_end, sizeof line_end);
-    output.advance(size + sizeof line_end);
-}
 
 // The length of `bytes` without its trailing blanks.
 std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size)
@@ -49,50 +33,6 @@ std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size
     }
     return size;
 }
-
-// Lines written through the output's buffer: room for many lines is taken
-// at once, and a short line is copied as one word with its line end.
-class line_writer {
-public:
-    explicit line_writer(output_file& output) : output_(output) {}
-    ~line_writer() { output_.advance(used_); }
-    line_writer(const line_writer&) = delete;
-    line_writer& operator=(const line_writer&) = delete;
-
-    // `bytes` must have cipher_batch::slack readable bytes after `size`.
-    void line(const unsigned char* bytes, std::size_t size)
-    {
-        constexpr std::size_t word = cipher_batch::slack;
-        if (used_ + std::max(size, word) + sizeof line_end > room_) {
-            output_.advance(used_);
-            used_ = 0;
-            room_ = 0;
-            if (size + sizeof line_end > room) {
-                write_line(output_, bytes, size);
-                return;
-            }
-            into_ = output_.space(room);
-            room_ = room;
-        }
-        unsigned char* const at = into_ + used_;
-        if (size <= word) {
-            std::memcpy(at, bytes, word);
-        } else {
-            std::memcpy(at, bytes, size);
-        }
-        std::memcpy(at + size, line_end, sizeof line_end);
-        used_ += size + sizeof line_end;
-    }
-
-private:
-    static constexpr std::size_t room = std::size_t{64} << 10;
-    static_assert(room <= output_file::buffer_size);
-
-    output_file& output_;
-    unsigned char* into_ = nullptr;
-    std::size_t used_ = 0;
-    std::size_t room_ = 0;
-};
 
 }  // namespace
 
@@ -166,76 +106,6 @@ void block_batch::finish_batches()
     control_.yield_to_events(batch_->blocks);
     pipeline_.finish();
     batch_ = &pipeline_.current();
-}
-
-line_encryptor::line_encryptor(const block_cipher& cipher, work_control& control,
-                               output_file& output, std::size_t batch, std::size_t threads)
-    : block_batch(
-          control, batch, threads,
-          [this](cipher_batch& b) { cipher_.encrypt_blocks(b.bytes.data(), b.blocks); },
-          [this](cipher_batch& b) { deliver(b); }),
-      cipher_(cipher),
-      output_(output)
-{
-}
-
-void line_encryptor::end_line()
-{
-    if (partial_size_ > 0) {
-        std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(partial_size_), partial_.end(),
-                  ' ');
-        partial_size_ = group;
-        push_partial();
-    }
-    close_line();
-}
-
-void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
-{
-    for (const line_piece* piece = pieces; piece != pieces + count; ++piece) {
-        if (piece->ends_line) {
-            add_last(piece->data, piece->size);
-        } else {
-            add(piece->data, piece->size);
-        }
-    }
-}
-
-void line_encryptor::add_last(const unsigned char* data, std::size_t size)
-{
-    if (size - 1 < group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
-        lay_one_group_line(batch_->bytes.data() + batch_->blocks * group, data, size);
-        ++batch_->blocks;
-        close_line();
-        return;
-    }
-    const std::size_t groups = (size + group - 1) / group;
-    if (partial_size_ > 0 || groups > pipeline_.capacity() - batch_->blocks) {
-        add(data, size);
-        end_line();
-        return;
-    }
-    if (groups > 0) {
-        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
-        std::memset(at + (groups - 1) * group, ' ', group);  // the filling, where it stays
-        std::memcpy(at, data, size);
-        batch_->blocks += groups;
-    }
-    close_line();
-}
-
-void line_encryptor::deliver(cipher_batch& batch)
-{
-    const unsigned char* const bytes = batch.bytes.data();
-    std::size_t from = 0;
-    {
-        line_writer lines(output_);
-        for (const std::uint32_t end : batch.line_ends) {
-            lines.line(bytes + from * group, (end - from) * group);
-            from = end;
-        }
-    }
-    output_.write(bytes + from * group, (batch.blocks - from) * group);
 }
 
 line_decryptor::line_decryptor(const block_cipher& cipher, work_control& control,

@@ -54,27 +54,6 @@ protected:
     std::size_t partial_size_ = 0;
 };
 
-class line_encryptor final : public block_batch {
-public:
-    // `threads`: as for block_batch; the bytes are the same for any number.
-    line_encryptor(const block_cipher& cipher, work_control& control, output_file& output,
-                   std::size_t batch = batch_blocks, std::size_t threads = 1);
-    ~line_encryptor() override { pipeline_.stop(); }
-
-    void end_line();  // fills the last group with blanks
-    // add() and end_line() in one; a line that comes whole goes straight in.
-    void add_last(const unsigned char* data, std::size_t size);
-    // add() or add_last() for each piece.
-    void add_pieces(const line_piece* pieces, std::size_t count);
-    void finish() { finish_batches(); }
-
-private:
-    void deliver(cipher_batch& batch);
-
-    const block_cipher& cipher_;
-    output_file& output_;
-};
-
 class line_decryptor final : public block_batch {
 public:
     line_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
@@ -119,7 +98,8 @@ private:
     bool sampling_ = true;  // this batch counts in the evidence
 };
 
-// Runs every line of `input` through `codec` (either of the above).
+// Runs every line of `input` through `codec` (line_decryptor, or the
+// tests' line_encryptor).
 template <class Codec>
 void stream_lines(line_reader& input, Codec& codec)
 {

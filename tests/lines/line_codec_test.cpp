@@ -4,8 +4,8 @@
 #include "commands/file_commands.h"
 #include "lines/line_codec.h"
 #include "commands/output_path.h"
-#include "lines/line_streams.h"
-#include "commands/text_files.h"
+#include "lines/line_encryptor.h"
+#include "commands/command_inputs.h"
 #include "lines/text_line_reader.h"
 
 #include "tests/support/memory_source.h"
@@ -90,29 +90,29 @@ TEST_F(line_codec, a_cipher_line_of_12_bytes_decrypts_to_16_untrimmed)
     EXPECT_EQ(text.substr(8), workspace.block_text);
 }
 
-// The line-at-a-time form over whole files, through the text-file services.
+// The line-at-a-time form over whole files: a line read, a line written.
 void per_line(cipher_workspace& workspace, work_control& control, bool encrypting,
               const std::string& from, const std::string& to)
 {
     const auto cipher = make_block_cipher(workspace.password);
-    text_files files;
-    workspace.in_file_no = files.next_free_file_number();
+    std::unique_ptr<text_input> text;
+    std::unique_ptr<text_line_reader> text_lines;
+    std::unique_ptr<encrypted_input> encrypted;
+    line_reader* lines = nullptr;
     if (encrypting) {
-        files.open_for_input(workspace.in_file_no, from);
+        text = std::make_unique<text_input>(from);
+        text_lines = std::make_unique<text_line_reader>(text->bytes());
+        lines = text_lines.get();
     } else {
-        files.open_for_input(workspace.in_file_no, from, *cipher);
+        encrypted = std::make_unique<encrypted_input>(from, *cipher);
+        lines = &encrypted->lines();
     }
-    workspace.out_file_no = static_cast<std::int16_t>(files.next_free_file_number());
-    EXPECT_EQ(workspace.out_file_no, 2);
-    files.open_for_output(workspace.out_file_no, to);
-    while (!files.at_end_of_file(workspace.in_file_no)) {
-        const std::string line = read_line(files.input(workspace.in_file_no));
-        write_line(files.output(workspace.out_file_no), encrypting
-                                                             ? encrypt_line(workspace, control, line)
-                                                             : decrypt_line(workspace, control, line));
+    output_file output(to);
+    while (!lines->at_end()) {
+        const std::string line = read_line(*lines);
+        write_line(output, encrypting ? encrypt_line(workspace, control, line) : decrypt_line(workspace, control, line));
     }
-    files.close_file(workspace.out_file_no);
-    files.close_file(workspace.in_file_no);
+    output.commit();
 }
 
 // A text of lines of all lengths and bytes, with runs of blanks and empty

@@ -88,6 +88,7 @@ TEST(ordered_pipeline, delivers_every_batch_once_in_order_one_at_a_time)
 
 // Whichever thread a stage fails on, the caller gets the failure at its next
 // hand-over or at the end, and nothing after the failing batch goes out.
+// (The cipher cannot fail; a write can, and the command then stores nothing.)
 TEST(ordered_pipeline, a_stage_failing_on_any_thread_reaches_the_caller_and_stops_delivery)
 {
     constexpr std::uint64_t failing = 137;
@@ -121,8 +122,14 @@ TEST(ordered_pipeline, a_stage_failing_on_any_thread_reaches_the_caller_and_stop
                 caught = failure.what();
             }
             EXPECT_EQ(caught, in_deliver ? "deliver failed" : "encipher failed");
-            ASSERT_EQ(out.numbers.size(), failing) << "every batch before the failing one, none after";
-            for (std::uint64_t i = 0; i < failing; ++i) {
+            // In order up to the failure, none after; a failed delivery
+            // comes after all before it, an encipherment may fail sooner.
+            if (in_deliver) {
+                EXPECT_EQ(out.numbers.size(), failing);
+            } else {
+                EXPECT_LE(out.numbers.size(), failing);
+            }
+            for (std::uint64_t i = 0; i < out.numbers.size(); ++i) {
                 EXPECT_EQ(out.numbers[i], i);
             }
             EXPECT_EQ(out.overlaps, 0);

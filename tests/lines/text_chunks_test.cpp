@@ -5,7 +5,7 @@
 #include "lines/text_chunks.h"
 
 #include "engine/block_cipher.h"
-#include "lines/line_streams.h"
+#include "lines/line_encryptor.h"
 #include "lines/text_line_reader.h"
 
 #include "tests/support/fake_work_control.h"

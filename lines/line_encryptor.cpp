@@ -1,0 +1,81 @@
+#include "lines/line_encryptor.h"
+
+#include "lines/line_writer.h"
+#include "lines/one_group_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace varnelle {
+
+line_encryptor::line_encryptor(const block_cipher& cipher, work_control& control,
+                               output_file& output, std::size_t batch, std::size_t threads)
+    : block_batch(
+          control, batch, threads,
+          [this](cipher_batch& b) { cipher_.encrypt_blocks(b.bytes.data(), b.blocks); },
+          [this](cipher_batch& b) { deliver(b); }),
+      cipher_(cipher),
+      output_(output)
+{
+}
+
+void line_encryptor::end_line()
+{
+    if (partial_size_ > 0) {
+        std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(partial_size_), partial_.end(),
+                  ' ');
+        partial_size_ = group;
+        push_partial();
+    }
+    close_line();
+}
+
+void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
+{
+    for (const line_piece* piece = pieces; piece != pieces + count; ++piece) {
+        if (piece->ends_line) {
+            add_last(piece->data, piece->size);
+        } else {
+            add(piece->data, piece->size);
+        }
+    }
+}
+
+void line_encryptor::add_last(const unsigned char* data, std::size_t size)
+{
+    if (size - 1 < group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
+        lay_one_group_line(batch_->bytes.data() + batch_->blocks * group, data, size);
+        ++batch_->blocks;
+        close_line();
+        return;
+    }
+    const std::size_t groups = (size + group - 1) / group;
+    if (partial_size_ > 0 || groups > pipeline_.capacity() - batch_->blocks) {
+        add(data, size);
+        end_line();
+        return;
+    }
+    if (groups > 0) {
+        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
+        std::memset(at + (groups - 1) * group, ' ', group);  // the filling, where it stays
+        std::memcpy(at, data, size);
+        batch_->blocks += groups;
+    }
+    close_line();
+}
+
+void line_encryptor::deliver(cipher_batch& batch)
+{
+    const unsigned char* const bytes = batch.bytes.data();
+    std::size_t from = 0;
+    {
+        line_writer lines(output_);
+        for (const std::uint32_t end : batch.line_ends) {
+            lines.line(bytes + from * group, (end - from) * group);
+            from = end;
+        }
+    }
+    output_.write(bytes + from * group, (batch.blocks - from) * group);
+}
+
+}  // namespace varnelle

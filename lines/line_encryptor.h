@@ -1,0 +1,32 @@
+// Text lines streamed through the cipher in batches, framed on the caller's
+// thread: the tests' independent reference for the program's one encoder
+// (chunked_encryptor, lines/text_chunks.h), which frames on every thread.
+// Both must write the same bytes with the same yields.
+#pragma once
+
+#include "lines/line_streams.h"
+
+namespace varnelle {
+
+class line_encryptor final : public block_batch {
+public:
+    // `threads`: as for block_batch; the bytes are the same for any number.
+    line_encryptor(const block_cipher& cipher, work_control& control, output_file& output,
+                   std::size_t batch = batch_blocks, std::size_t threads = 1);
+    ~line_encryptor() override { pipeline_.stop(); }
+
+    void end_line();  // fills the last group with blanks
+    // add() and end_line() in one; a line that comes whole goes straight in.
+    void add_last(const unsigned char* data, std::size_t size);
+    // add() or add_last() for each piece.
+    void add_pieces(const line_piece* pieces, std::size_t count);
+    void finish() { finish_batches(); }
+
+private:
+    void deliver(cipher_batch& batch);
+
+    const block_cipher& cipher_;
+    output_file& output_;
+};
+
+}  // namespace varnelle
