@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     clock_type::time_point done;
     boxes.on_message = [&done](const std::string&) { done = clock_type::now(); };
 
-    varnelle::qt_window_services services;
-    varnelle::main_frm window(boxes, services);
+    varnelle::qt::qt_window_services services;
+    varnelle::qt::main_frm window(boxes, services);
     window.show();
 
     // Events are posted while the command runs; ticks and posted events

@@ -20,7 +20,7 @@
 #include "bench/event_delays.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/logic/logic_clock.h"
-#include "ui/win32/main_window.h"
+#include "ui/win32/main_frm.h"
 #include "ui/win32/message_loop.h"
 #include "ui/win32/wide_text.h"
 #include "ui/win32/win32_window_services.h"
@@ -184,7 +184,7 @@ int main()
 
     varnelle::steady_logic_clock clock;
     varnelle::win32::win32_window_services services(clock);
-    varnelle::win32::main_window window(instance, boxes, services);
+    varnelle::win32::main_frm window(instance, boxes, services);
     window.show_window();
     pump_for(tick);
 

@@ -11,15 +11,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Varnelle");
-    varnelle::load_resources();
+    varnelle::qt::load_resources();
     QApplication::setWindowIcon(QIcon(":/varnelle/padlock.png"));
     // The windows end the program themselves: the password window when it
     // is closed without a password, the main window when it is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    varnelle::qt_dialogs boxes;
-    varnelle::qt_window_services services;
-    varnelle::program program(boxes, services);
+    varnelle::qt::qt_dialogs boxes;
+    varnelle::qt::qt_window_services services;
+    varnelle::qt::program program(boxes, services);
     program.start();
     return QApplication::exec();
 }

@@ -208,6 +208,11 @@ TEST_F(file_commands, a_wrong_password_stores_the_output_only_when_the_user_says
         boxes.on_message = [&](const std::string&) {
             if (names_when_asked.empty()) {
                 names_when_asked = folder.names();
+#ifdef _WIN32
+                // The pending output is a hidden file there, deleted should the process end.
+                std::erase_if(names_when_asked,
+                              [](const std::string& name) { return name.find(".varnelle-") != std::string::npos; });
+#endif
             }
         };
         const command_result result = decrypt_a_file(password, boxes, control);

@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace varnelle;
+using namespace varnelle::qt;
 
 class password_boxes_test : public QObject {
     Q_OBJECT

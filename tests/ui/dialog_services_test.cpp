@@ -22,6 +22,7 @@
 #include <string>
 
 using namespace varnelle;
+using namespace varnelle::qt;
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace varnelle;
+using namespace varnelle::qt;
 
 namespace {
 

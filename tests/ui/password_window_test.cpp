@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace varnelle;
+using namespace varnelle::qt;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace varnelle;
+using namespace varnelle::qt;
 
 class start_test : public QObject {
     Q_OBJECT

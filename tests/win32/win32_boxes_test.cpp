@@ -106,12 +106,16 @@ TEST(message_box, a_question_defaults_to_cancel)
 {
     for (const int pressed : {IDOK, IDCANCEL}) {
         std::wstring shown;
-        LRESULT default_id = 0;
+        bool cancel_is_default = false;
         answer_with([&](HWND box) {
             wchar_t text[512] = {};
             GetDlgItemTextW(box, 0xFFFF, text, 512);
             shown = text;
-            default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
+            // The default button is drawn as such and has the focus, so
+            // Enter cancels (Wine reports the box's own default id as OK).
+            const HWND cancel = GetDlgItem(box, IDCANCEL);
+            cancel_is_default = (GetWindowLongW(cancel, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+                                GetFocus() == cancel;
             SendMessageW(box, WM_COMMAND, pressed, 0);
         });
         win32_dialogs boxes(GetModuleHandleW(nullptr));
@@ -121,7 +125,7 @@ TEST(message_box, a_question_defaults_to_cancel)
         EXPECT_EQ(answer, pressed == IDOK);
         EXPECT_EQ(shown, L"The File a.enc is Decrypted but not Stored as a.dec\n\nThe result does not read as "
                          L"text.\nSome lines may be wrong.\n\nStore it anyway?");
-        EXPECT_EQ(LOWORD(default_id), IDCANCEL);
+        EXPECT_TRUE(cancel_is_default);
     }
 }
 

@@ -31,9 +31,9 @@ struct win32_fixture {
         pump();
     }
 
-    win32::password_window& password_frm() { return *program.password_frm(); }
-    HWND password(const char* name) { return password_frm().control(name); }
-    HWND main(const char* name) { return program.main_frm().control(name); }
+    win32::get_password_frm& password_window() { return *program.password_window(); }
+    HWND password(const char* name) { return password_window().control(name); }
+    HWND main(const char* name) { return program.main_window().control(name); }
 
     // Handles what is waiting, as the program's loop would; false once the
     // program ended (WM_QUIT).

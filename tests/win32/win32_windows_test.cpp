@@ -47,7 +47,7 @@ TEST_P(windows_at_dpi, are_their_twips_in_pixels)
 {
     const dpi_case& expected = GetParam();
     win32_fixture program;
-    HWND password_window = program.password_frm().handle();
+    HWND password_window = program.password_window().handle();
     if (expected.dpi != win32::standard_dpi) {
         change_dpi(password_window, expected.dpi);
     }
@@ -56,7 +56,7 @@ TEST_P(windows_at_dpi, are_their_twips_in_pixels)
     EXPECT_EQ(box_of(placed(program.password("Text1"))), expected.text1);
 
     program.hand_over();
-    HWND main_window = program.program.main_frm().handle();
+    HWND main_window = program.program.main_window().handle();
     if (expected.dpi != win32::standard_dpi) {
         change_dpi(main_window, expected.dpi);
     }
@@ -72,10 +72,10 @@ TEST_P(windows_at_dpi, are_their_twips_in_pixels)
 INSTANTIATE_TEST_SUITE_P(dpi, windows_at_dpi, ::testing::ValuesIn(dpi_cases),
                          [](const auto& each) { return std::to_string(each.param.dpi); });
 
-TEST(password_window, is_borderless_masked_and_starts_in_Text1)
+TEST(get_password_frm, is_borderless_masked_and_starts_in_Text1)
 {
     win32_fixture program;
-    HWND window = program.password_frm().handle();
+    HWND window = program.password_window().handle();
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_FALSE(style & WS_THICKFRAME);
@@ -96,7 +96,7 @@ TEST(password_window, is_borderless_masked_and_starts_in_Text1)
 // With its controls inside it the window does not paint beneath the frame:
 // unless the frame fills its face, what lay there shows through (black, or
 // its old edges as it grows).
-TEST(password_window, Frame1_fills_its_own_face)
+TEST(get_password_frm, Frame1_fills_its_own_face)
 {
     win32_fixture program;
     HDC screen = GetDC(nullptr);
@@ -115,7 +115,7 @@ TEST(password_window, Frame1_fills_its_own_face)
     DeleteDC(canvas);
 }
 
-TEST(password_window, boxes_take_only_characters_with_a_windows_1252_byte)
+TEST(get_password_frm, boxes_take_only_characters_with_a_windows_1252_byte)
 {
     win32_fixture program;
     HWND text1 = program.password("Text1");
@@ -123,11 +123,11 @@ TEST(password_window, boxes_take_only_characters_with_a_windows_1252_byte)
     EXPECT_EQ(program.text_of(text1), L"Ab\u20AC\u00E9");
     EXPECT_FALSE(SetWindowTextW(text1, L"\u4E2D"));
     secret_text read;
-    program.password_frm().read_box(password_box::Text1, read);
+    program.password_window().read_box(password_box::Text1, read);
     EXPECT_EQ(read.text, "Ab\x80\xE9");
 }
 
-TEST(password_window, first_ok_with_a_wrong_length_says_so_and_empties_Text1)
+TEST(get_password_frm, first_ok_with_a_wrong_length_says_so_and_empties_Text1)
 {
     for (const std::wstring& typed : {std::wstring(L"Secret1"), std::wstring(L"Secret#12"), std::wstring()}) {
         win32_fixture program;
@@ -135,14 +135,14 @@ TEST(password_window, first_ok_with_a_wrong_length_says_so_and_empties_Text1)
         program.click(program.password("Command1"));
         EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
         EXPECT_EQ(program.text_of(program.password("Text1")), L"");
-        EXPECT_FALSE(program.password_frm().logic().timer_running());
+        EXPECT_FALSE(program.password_window().logic().timer_running());
     }
 }
 
-TEST(password_window, grows_on_Timer1_ticks_to_reveal_the_second_box)
+TEST(get_password_frm, grows_on_Timer1_ticks_to_reveal_the_second_box)
 {
     win32_fixture program;
-    win32::password_window& window = program.password_frm();
+    win32::get_password_frm& window = program.password_window();
     SetWindowTextW(program.password("Text1"), L"Secret#1");
     program.click(program.password("Command1"));
     ASSERT_TRUE(window.logic().timer_running());
@@ -158,7 +158,7 @@ TEST(password_window, grows_on_Timer1_ticks_to_reveal_the_second_box)
     EXPECT_EQ(inner_area(window.handle()).bottom, 223);
 }
 
-TEST(password_window, tab_goes_Text1_Command1_Text2_Command2_and_enter_and_esc_press_nothing)
+TEST(get_password_frm, tab_goes_Text1_Command1_Text2_Command2_and_enter_and_esc_press_nothing)
 {
     win32_fixture program;
     for (const char* next : {"Command1", "Text2", "Command2", "Text1"}) {
@@ -169,23 +169,23 @@ TEST(password_window, tab_goes_Text1_Command1_Text2_Command2_and_enter_and_esc_p
     program.press(VK_RETURN);
     program.press(VK_ESCAPE);
     EXPECT_TRUE(program.boxes.messages.empty());
-    EXPECT_TRUE(IsWindow(program.password_frm().handle()));
+    EXPECT_TRUE(IsWindow(program.password_window().handle()));
     EXPECT_EQ(program.text_of(program.password("Text1")), L"short");
 }
 
-TEST(password_window, second_ok_with_a_good_pair_hands_over_and_closes)
+TEST(get_password_frm, second_ok_with_a_good_pair_hands_over_and_closes)
 {
     win32_fixture program;
-    HWND window = program.password_frm().handle();
+    HWND window = program.password_window().handle();
     program.hand_over();
-    ASSERT_TRUE(program.program.has_main_window());
-    EXPECT_EQ(program.program.main_frm().logic().password.text, good_password);
-    EXPECT_TRUE(IsWindowVisible(program.program.main_frm().handle()));
+    ASSERT_TRUE(program.program.existing_main_window());
+    EXPECT_EQ(program.program.main_window().logic().password.text, good_password);
+    EXPECT_TRUE(IsWindowVisible(program.program.main_window().handle()));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(program.services.ending());
 }
 
-TEST(password_window, second_ok_with_a_mismatch_empties_Text2_only)
+TEST(get_password_frm, second_ok_with_a_mismatch_empties_Text2_only)
 {
     win32_fixture program;
     SetWindowTextW(program.password("Text1"), L"Secret#1");
@@ -194,14 +194,14 @@ TEST(password_window, second_ok_with_a_mismatch_empties_Text2_only)
     EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Please verify the password again! ! !"});
     EXPECT_EQ(program.text_of(program.password("Text2")), L"");
     EXPECT_EQ(program.text_of(program.password("Text1")), L"Secret#1");
-    EXPECT_FALSE(program.program.has_main_window());
+    EXPECT_FALSE(program.program.existing_main_window());
 }
 
-TEST(main_window, opens_with_its_captions_and_the_focus_on_quit_btn)
+TEST(main_frm, opens_with_its_captions_and_the_focus_on_quit_btn)
 {
     win32_fixture program;
     program.hand_over();
-    win32::main_window& window = program.program.main_frm();
+    win32::main_frm& window = program.program.main_window();
     EXPECT_EQ(program.text_of(window.handle()), L"Varnelle");
     EXPECT_TRUE(GetWindowLongW(window.handle(), GWL_STYLE) & WS_THICKFRAME);
     EXPECT_TRUE(GetWindowLongW(window.handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -219,7 +219,7 @@ TEST(main_window, opens_with_its_captions_and_the_focus_on_quit_btn)
     }
 }
 
-TEST(main_window, quit_by_enter_or_alt_q_ends_the_program)
+TEST(main_frm, quit_by_enter_or_alt_q_ends_the_program)
 {
     {
         win32_fixture program;
@@ -238,7 +238,7 @@ TEST(main_window, quit_by_enter_or_alt_q_ends_the_program)
     }
 }
 
-TEST(main_window, encrypts_the_chosen_file_with_the_buttons_disabled_meanwhile)
+TEST(main_frm, encrypts_the_chosen_file_with_the_buttons_disabled_meanwhile)
 {
     win32_fixture program;
     program.hand_over();
@@ -259,11 +259,11 @@ TEST(main_window, encrypts_the_chosen_file_with_the_buttons_disabled_meanwhile)
     EXPECT_TRUE(IsWindowEnabled(program.main("enc_btn")));
 }
 
-TEST(main_window, shows_progress_along_its_bottom_edge_while_a_command_runs)
+TEST(main_frm, shows_progress_along_its_bottom_edge_while_a_command_runs)
 {
     win32_fixture program;
     program.hand_over();
-    program.program.main_frm().logic().set_progress_delay(std::chrono::milliseconds(0));
+    program.program.main_window().logic().set_progress_delay(std::chrono::milliseconds(0));
     temp_folder folder;
     const auto input = folder.path() / "long.txt";
     write_bytes(input, std::string(64 * 1024, 'x') + "\r\n");
@@ -300,14 +300,14 @@ HDROP drop_of(const std::vector<std::filesystem::path>& paths)
     return static_cast<HDROP>(memory);
 }
 
-TEST(main_window, runs_dropped_files_one_after_another)
+TEST(main_frm, runs_dropped_files_one_after_another)
 {
     win32_fixture program;
     program.hand_over();
     temp_folder folder;
     write_bytes(folder.path() / "a.txt", "alpha\r\n");
     write_bytes(folder.path() / "b.txt", "beta\r\n");
-    SendMessageW(program.program.main_frm().handle(), WM_DROPFILES,
+    SendMessageW(program.program.main_window().handle(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(drop_of({folder.path() / "a.txt", folder.path() / "b.txt", folder.path()})),
                  0);
     program.pump();
@@ -316,11 +316,11 @@ TEST(main_window, runs_dropped_files_one_after_another)
     EXPECT_EQ(program.boxes.messages.size(), 2u);  // the folder is no file
 }
 
-TEST(main_window, closing_it_ends_the_program)
+TEST(main_frm, closing_it_ends_the_program)
 {
     win32_fixture program;
     program.hand_over();
-    SendMessageW(program.program.main_frm().handle(), WM_CLOSE, 0, 0);
+    SendMessageW(program.program.main_window().handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.services.ended());
 }
 

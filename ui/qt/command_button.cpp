@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 QPushButton* make_command_button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -12,4 +12,4 @@ QPushButton* make_command_button(QWidget* parent, const char* name, const QStrin
     return button;
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

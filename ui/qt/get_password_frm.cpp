@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 namespace {
 
@@ -140,4 +140,4 @@ void get_password_frm::closeEvent(QCloseEvent* event)
     logic_.closed();
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -14,11 +14,11 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 class qt_window_services;
 
-class get_password_frm : public QWidget, private password_window_view {
+class get_password_frm : public QWidget, public password_window_view {
     Q_OBJECT
 public:
     using hand_over_fn = password_window_logic::hand_over_fn;
@@ -65,4 +65,4 @@ private:
     password_window_logic logic_;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

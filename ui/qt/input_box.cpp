@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 input_box::input_box(const QString& prompt, QWidget* parent)
     : QDialog(parent),
@@ -39,4 +39,4 @@ QString input_box::text() const
     return entry_->text();
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -7,7 +7,7 @@
 class QLabel;
 class QLineEdit;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 class input_box : public QDialog {
     Q_OBJECT
@@ -22,4 +22,4 @@ private:
     QLineEdit* entry_;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

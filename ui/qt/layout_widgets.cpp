@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 QString to_qstring(std::string_view text)
 {
@@ -29,4 +29,4 @@ void link_keyboard(QWidget& window, const window_layout& layout)
     }
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

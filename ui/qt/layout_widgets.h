@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 QString to_qstring(std::string_view text);
 
@@ -20,4 +20,4 @@ void place(QWidget& widget, const control_layout& control);
 // first one, finding each widget by its name.
 void link_keyboard(QWidget& window, const window_layout& layout);
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

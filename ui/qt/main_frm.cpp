@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 namespace {
 
@@ -222,4 +222,4 @@ void main_frm::dropEvent(QDropEvent* event)
     }
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -13,11 +13,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 class qt_window_services;
 
-class main_frm : public QWidget, private main_window_view {
+class main_frm : public QWidget, public main_window_view {
     Q_OBJECT
 public:
     main_frm(dialogs& boxes, qt_window_services& services);
@@ -68,4 +68,4 @@ private:
     QProgressBar* progress_bar = nullptr;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

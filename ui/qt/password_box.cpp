@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 namespace {
 
@@ -60,4 +60,4 @@ void wipe_password_box(QLineEdit& box)
     box.clear();
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

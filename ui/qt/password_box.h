@@ -5,7 +5,7 @@
 class QLineEdit;
 class QWidget;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 QLineEdit* make_password_box(QWidget* parent, const char* name);
 
@@ -13,4 +13,4 @@ QLineEdit* make_password_box(QWidget* parent, const char* name);
 // that the typed password is not left in the memory the box gives back.
 void wipe_password_box(QLineEdit& box);
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

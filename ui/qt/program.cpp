@@ -4,7 +4,7 @@
 #include "ui/qt/main_frm.h"
 #include "ui/qt/qt_window_services.h"
 
-namespace varnelle {
+namespace varnelle::qt {
 
 program::program(dialogs& boxes, qt_window_services& services) : boxes_(boxes), services_(services) {}
 
@@ -37,4 +37,4 @@ main_frm& program::main_window()
     return *main_;
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

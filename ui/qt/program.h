@@ -7,8 +7,11 @@
 #include <memory>
 
 namespace varnelle {
-
 class dialogs;
+}  // namespace varnelle
+
+namespace varnelle::qt {
+
 class get_password_frm;
 class main_frm;
 class qt_window_services;
@@ -34,4 +37,4 @@ private:
     QPointer<get_password_frm> password_window_;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

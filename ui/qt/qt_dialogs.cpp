@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 namespace {
 
@@ -148,4 +148,4 @@ void qt_dialogs::show_failure(const std::string& text)
     show_box(QMessageBox::Critical, shown_text(text), {});
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

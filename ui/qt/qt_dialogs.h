@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 class qt_dialogs : public dialogs {
 public:
@@ -37,4 +37,4 @@ private:
     std::string default_extension_ = "*.*";
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 qt_window_services::qt_window_services() : window_services(clock_) {}
 
@@ -42,4 +42,4 @@ void qt_window_services::leave_event_loop()
     }
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

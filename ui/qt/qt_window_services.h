@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 class qt_window_services : public window_services {
 public:
@@ -36,4 +36,4 @@ private:
     std::function<void()> program_end_;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

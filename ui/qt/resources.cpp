@@ -8,7 +8,7 @@ static void register_pictures()
     Q_INIT_RESOURCE(varnelle);
 }
 
-namespace varnelle {
+namespace varnelle::qt {
 
 void load_resources()
 {
@@ -16,4 +16,4 @@ void load_resources()
     (void)loaded;
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

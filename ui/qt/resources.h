@@ -2,8 +2,8 @@
 // resources must be registered before first use.
 #pragma once
 
-namespace varnelle {
+namespace varnelle::qt {
 
 void load_resources();
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 namespace {
 
@@ -38,4 +38,4 @@ void size_in_twips(QWidget& widget, double width, double height)
     widget.resize(twips_to_pixels_x(width, widget), twips_to_pixels_y(height, widget));
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

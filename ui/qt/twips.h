@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 constexpr double twips_per_inch = 1440.0;
 
@@ -21,4 +21,4 @@ void place_in_twips(QWidget& widget, double left, double top, double width, doub
 // Sets the inner size of a window (or the size of a frame) in twips.
 void size_in_twips(QWidget& widget, double width, double height);
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace varnelle {
+namespace varnelle::qt {
 
 std::optional<std::string> to_windows_1252(const QString& text)
 {
@@ -30,4 +30,4 @@ QValidator::State windows_1252_validator::validate(QString& input, int& /*pos*/)
     return Acceptable;
 }
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

@@ -11,7 +11,7 @@
 
 class QString;
 
-namespace varnelle {
+namespace varnelle::qt {
 
 // The Windows-1252 bytes of `text`; nullopt when a character has none, so
 // that two different passwords never fall together into one key.
@@ -26,4 +26,4 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-}  // namespace varnelle
+}  // namespace varnelle::qt

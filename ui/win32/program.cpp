@@ -11,18 +11,18 @@ program::~program() = default;
 
 void program::start()
 {
-    password_ = std::make_unique<password_window>(instance_, boxes_, services_, [this](secret_text& password) {
-        main_window& window = main_frm();
+    password_ = std::make_unique<get_password_frm>(instance_, boxes_, services_, [this](secret_text& password) {
+        main_frm& window = main_window();
         window.logic().take_password(password);
         window.show_window();
     });
     password_->show();
 }
 
-main_window& program::main_frm()
+main_frm& program::main_window()
 {
     if (!main_) {
-        main_ = std::make_unique<main_window>(instance_, boxes_, services_);
+        main_ = std::make_unique<main_frm>(instance_, boxes_, services_);
     }
     return *main_;
 }

@@ -4,8 +4,8 @@
 
 #include "commands/dialogs.h"
 #include "ui/logic/window_services.h"
-#include "ui/win32/main_window.h"
-#include "ui/win32/password_window.h"
+#include "ui/win32/main_frm.h"
+#include "ui/win32/get_password_frm.h"
 
 #include <windows.h>
 
@@ -21,17 +21,18 @@ public:
     // Shows the password window.
     void start();
 
-    password_window* password_frm() const { return password_.get(); }
-    // The main window, made on first use.
-    main_window& main_frm();
-    bool has_main_window() const { return main_ != nullptr; }
+    // The one main window, made on first use.
+    main_frm& main_window();
+    main_frm* existing_main_window() const { return main_.get(); }
+    // The password window (nullptr once the program has let it go).
+    get_password_frm* password_window() const { return password_.get(); }
 
 private:
     HINSTANCE instance_;
     dialogs& boxes_;
     window_services& services_;
-    std::unique_ptr<main_window> main_;
-    std::unique_ptr<password_window> password_;
+    std::unique_ptr<main_frm> main_;
+    std::unique_ptr<get_password_frm> password_;
 };
 
 }  // namespace varnelle::win32

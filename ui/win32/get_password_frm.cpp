@@ -1,4 +1,4 @@
-#include "ui/win32/password_window.h"
+#include "ui/win32/get_password_frm.h"
 
 #include "engine/secure_wipe.h"
 #include "ui/win32/password_box.h"
@@ -18,7 +18,7 @@ POINT centred_position(int width, int height)
 
 }  // namespace
 
-password_window::password_window(HINSTANCE instance, dialogs& boxes, window_services& services,
+get_password_frm::get_password_frm(HINSTANCE instance, dialogs& boxes, window_services& services,
                                  password_window_logic::hand_over_fn hand_over)
     : layout_window(password_window_layout(), instance),
       logic_(*this, boxes, services, std::move(hand_over)),
@@ -33,9 +33,9 @@ password_window::password_window(HINSTANCE instance, dialogs& boxes, window_serv
     SetWindowPos(handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-password_window::~password_window() = default;
+get_password_frm::~get_password_frm() = default;
 
-void password_window::show()
+void get_password_frm::show()
 {
     ShowWindow(handle(), SW_SHOW);
     SetForegroundWindow(handle());
@@ -44,29 +44,29 @@ void password_window::show()
     }
 }
 
-void password_window::set_window_height(float twips)
+void get_password_frm::set_window_height(float twips)
 {
     window_height_ = twips;
     set_inner_height(twips);
 }
 
-void password_window::set_frame_height(float twips)
+void get_password_frm::set_frame_height(float twips)
 {
     frame_height_ = twips;
     set_control_height("Frame1", twips);
 }
 
-void password_window::set_timer_running(bool running)
+void get_password_frm::set_timer_running(bool running)
 {
     layout_window::set_timer_running("Timer1", running);
 }
 
-HWND password_window::box(password_box which) const
+HWND get_password_frm::box(password_box which) const
 {
     return control(which == password_box::Text1 ? "Text1" : "Text2");
 }
 
-void password_window::read_box(password_box which, secret_text& into) const
+void get_password_frm::read_box(password_box which, secret_text& into) const
 {
     std::string bytes = password_box_text(box(which));
     secure_wipe(into.text);
@@ -74,35 +74,35 @@ void password_window::read_box(password_box which, secret_text& into) const
     secure_wipe(bytes);
 }
 
-void password_window::clear_box(password_box which)
+void get_password_frm::clear_box(password_box which)
 {
     wipe_password_box(box(which));
 }
 
-void password_window::close_window()
+void get_password_frm::close_window()
 {
     if (handle()) {
         DestroyWindow(handle());
     }
 }
 
-void password_window::clicked(std::string_view control)
+void get_password_frm::clicked(std::string_view control)
 {
     if (control == "Command1") {
-        logic_.first_ok();
+        Command1_click();
     } else if (control == "Command2") {
-        logic_.second_ok();
+        Command2_click();
     }
 }
 
-void password_window::timer_ticked(std::string_view timer)
+void get_password_frm::timer_ticked(std::string_view timer)
 {
     if (timer == "Timer1") {
-        logic_.timer_tick();
+        Timer1_timer();
     }
 }
 
-void password_window::destroyed()
+void get_password_frm::destroyed()
 {
     // What was typed goes with the window.
     clear_box(password_box::Text1);

@@ -1,4 +1,4 @@
-#include "ui/win32/main_window.h"
+#include "ui/win32/main_frm.h"
 
 #include "ui/win32/wide_text.h"
 
@@ -18,15 +18,15 @@ constexpr int progress_steps = 1000;
 
 }  // namespace
 
-main_window::main_window(HINSTANCE instance, dialogs& boxes, window_services& services)
+main_frm::main_frm(HINSTANCE instance, dialogs& boxes, window_services& services)
     : layout_window(main_window_layout(), instance), logic_(*this, boxes, services)
 {
     create(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_ACCEPTFILES, CW_USEDEFAULT, CW_USEDEFAULT);
 }
 
-main_window::~main_window() = default;
+main_frm::~main_frm() = default;
 
-void main_window::show_window()
+void main_frm::show_window()
 {
     ShowWindow(handle(), SW_SHOW);
     SetForegroundWindow(handle());
@@ -35,25 +35,25 @@ void main_window::show_window()
     }
 }
 
-void main_window::set_commands_enabled(bool enabled)
+void main_frm::set_commands_enabled(bool enabled)
 {
     EnableWindow(control("enc_btn"), enabled ? TRUE : FALSE);
     EnableWindow(control("dec_btn"), enabled ? TRUE : FALSE);
 }
 
-std::string main_window::focused_control() const
+std::string main_frm::focused_control() const
 {
     return std::string(name_of(GetFocus()));
 }
 
-void main_window::set_focus(std::string_view name)
+void main_frm::set_focus(std::string_view name)
 {
     if (HWND target = control(name)) {
         SetFocus(target);
     }
 }
 
-void main_window::show_progress(double part)
+void main_frm::show_progress(double part)
 {
     HWND bar = control("progress_bar");
     if (!IsWindowVisible(bar)) {
@@ -63,18 +63,18 @@ void main_window::show_progress(double part)
     SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(std::lround(part * progress_steps)), 0);
 }
 
-void main_window::hide_progress()
+void main_frm::hide_progress()
 {
     ShowWindow(control("progress_bar"), SW_HIDE);
 }
 
-void main_window::call_soon(std::function<void()> work)
+void main_frm::call_soon(std::function<void()> work)
 {
     soon_.push_back(std::move(work));
     PostMessageW(handle(), run_soon_message, 0, 0);
 }
 
-void main_window::run_soon_work()
+void main_frm::run_soon_work()
 {
     if (soon_.empty()) {
         return;
@@ -84,18 +84,18 @@ void main_window::run_soon_work()
     work();
 }
 
-void main_window::clicked(std::string_view control)
+void main_frm::clicked(std::string_view control)
 {
     if (control == "enc_btn") {
-        logic_.enc_click();
+        enc_btn_click();
     } else if (control == "dec_btn") {
-        logic_.dec_click();
+        dec_btn_click();
     } else if (control == "quit_btn") {
-        logic_.quit_click();
+        quit_btn_click();
     }
 }
 
-void main_window::close_requested()
+void main_frm::close_requested()
 {
     // The only window: the program ends. A running command stops at its
     // next yield; the window stays (hidden) until it has unwound.
@@ -103,7 +103,7 @@ void main_window::close_requested()
     logic_.closed();
 }
 
-void main_window::files_dropped(HDROP drop)
+void main_frm::files_dropped(HDROP drop)
 {
     std::vector<std::string> paths;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -124,7 +124,7 @@ void main_window::files_dropped(HDROP drop)
     }
 }
 
-LRESULT main_window::other_message(UINT message, WPARAM wparam, LPARAM, bool& handled)
+LRESULT main_frm::other_message(UINT message, WPARAM wparam, LPARAM, bool& handled)
 {
     handled = true;
     switch (message) {

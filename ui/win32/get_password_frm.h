@@ -7,14 +7,19 @@
 
 namespace varnelle::win32 {
 
-class password_window : public layout_window, public password_window_view {
+class get_password_frm : public layout_window, public password_window_view {
 public:
-    password_window(HINSTANCE instance, dialogs& boxes, window_services& services,
+    get_password_frm(HINSTANCE instance, dialogs& boxes, window_services& services,
                     password_window_logic::hand_over_fn hand_over);
-    ~password_window() override;
+    ~get_password_frm() override;
 
     password_window_logic& logic() { return logic_; }
     void show();
+
+    // Event handlers.
+    void Command1_click() { logic_.first_ok(); }
+    void Command2_click() { logic_.second_ok(); }
+    void Timer1_timer() { logic_.timer_tick(); }
 
     // password_window_view
     float window_height() const override { return window_height_; }

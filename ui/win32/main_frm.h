@@ -13,12 +13,17 @@
 
 namespace varnelle::win32 {
 
-class main_window : public layout_window, public main_window_view {
+class main_frm : public layout_window, public main_window_view {
 public:
-    main_window(HINSTANCE instance, dialogs& boxes, window_services& services);
-    ~main_window() override;
+    main_frm(HINSTANCE instance, dialogs& boxes, window_services& services);
+    ~main_frm() override;
 
     main_window_logic& logic() { return logic_; }
+
+    // Event handlers.
+    void enc_btn_click() { logic_.enc_click(); }
+    void dec_btn_click() { logic_.dec_click(); }
+    void quit_btn_click() { logic_.quit_click(); }
 
     // main_window_view
     void show_window() override;
