@@ -19,10 +19,15 @@ public:
     // naming both inputs; nullopt when it is not. One look at the file
     // system, however many files the run has done.
     std::optional<std::string> clash(const std::string& input, const std::string& output) const;
+    // The same, given what is at `output` now (nullopt: nothing).
+    std::optional<std::string> clash(const std::string& input, const std::string& output,
+                                     const std::optional<platform::file_state>& there) const;
 
     // `input` was stored as `output`, or is being: called again once the
     // output is in place, it learns the file that now has that name.
     void add(const std::string& input, const std::string& output);
+    // The same, with the file now at that name already known.
+    void add(const std::string& input, const std::string& output, const platform::file_state& there);
 
 private:
     using identity = std::pair<std::uint64_t, std::uint64_t>;  // volume, index

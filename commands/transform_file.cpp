@@ -81,14 +81,21 @@ std::optional<std::string> transform_refusal(const std::string& input_path,
                                              const std::string& output_path,
                                              const transform_options& options)
 {
+    // One look at the output's name serves both checks; a new output (the
+    // usual case) needs no look at the input.
+    const std::optional<platform::file_state> there =
+        options.make_output ? std::nullopt : platform::state_at(output_path);
     // The input is never opened for writing, whatever name reaches it. A
     // stream is no file to overwrite.
-    if (!options.input && !options.make_output && platform::is_same_file(input_path, output_path)) {
-        return "The File " + input_path + " cannot be stored as " + output_path +
-               ": that is the file itself. Nothing was changed.";
+    if (there && !options.input) {
+        const std::optional<platform::file_state> input = platform::state_at(input_path);
+        if (input && input->volume == there->volume && input->index == there->index) {
+            return "The File " + input_path + " cannot be stored as " + output_path +
+                   ": that is the file itself. Nothing was changed.";
+        }
     }
     if (options.earlier_outputs) {
-        return options.earlier_outputs->clash(input_path, output_path);
+        return options.earlier_outputs->clash(input_path, output_path, there);
     }
     return std::nullopt;
 }

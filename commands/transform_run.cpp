@@ -51,9 +51,12 @@ void transform_run::commit()
     waiting_.clear();
     waiting_bytes_ = 0;
     std::vector<output_file*> outputs;
+    std::vector<platform::file_state> identities;
     outputs.reserve(group.size());
+    identities.reserve(group.size());
     for (const settled_file& file : group) {
         outputs.push_back(file.result.unnamed_output.get());
+        identities.push_back(file.result.unnamed_output->identity());
     }
     const std::vector<std::optional<std::string>> failures = commit_together(outputs);
     for (std::size_t i = 0; i < group.size(); ++i) {
@@ -63,7 +66,7 @@ void transform_run::commit()
             group[i].result.failure = *failures[i];
         } else {
             // The file now at that name is the run's too.
-            outputs_.add(group[i].input_path, group[i].output_path);
+            outputs_.add(group[i].input_path, group[i].output_path, identities[i]);
         }
         on_settled_(group[i]);
     }

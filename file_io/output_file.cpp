@@ -30,13 +30,14 @@ constexpr bool syncs_behind = true;
 output_file::output_file(std::string path, std::string permissions_like)
     : path_(std::move(path)), permissions_like_(std::move(permissions_like))
 {
-    if (platform::is_folder(path_)) {
+    const platform::output_place place = platform::examine_output(path_);
+    if (place.folder) {
         throw file_error(path_, "cannot be written", std::strerror(EISDIR));
     }
     // A link stays a link: its target is what gets replaced.
-    target_ = platform::final_target(path_);
+    target_ = place.target;
     // The user protected it; the system would not let it be opened for writing.
-    if (platform::is_read_only(target_)) {
+    if (place.read_only) {
         throw file_error(path_, "is read-only; nothing was changed");
     }
     temporary_ = platform::create_temporary_beside(target_);

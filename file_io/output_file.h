@@ -106,6 +106,8 @@ public:
     // The file the output replaces (through any links), and its file system.
     const std::string& target() const { return target_; }
     std::uint64_t volume() const { return platform::volume_of(temporary_.file); }
+    // The file being written, which keeps its identity when it takes its name.
+    platform::file_state identity() const { return platform::state_of(temporary_.file, path_); }
 
     // Drops everything written; the output name is left untouched.
     void abandon() noexcept;

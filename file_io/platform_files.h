@@ -137,19 +137,16 @@ void sync_folder_of(const std::string& path) noexcept;
 // Closes a temporary file and removes it where it has a name; ignores failure.
 void discard(temporary_file& temporary) noexcept;
 
-// True when both paths exist and are one file (hard link, symbolic link,
-// another letter case on a file system that ignores case).
-bool is_same_file(const std::string& first, const std::string& second);
-
-// The file that writing `path` reaches: the final target of a symbolic
-// link (which may not exist yet), or `path` itself.
-std::string final_target(const std::string& path);
-
-// True when `path` names an existing file that is marked read-only, or that
-// this user could not open for writing.
-bool is_read_only(const std::string& path);
-
-// True when `path` names an existing folder.
-bool is_folder(const std::string& path);
+// What is at the place an output is to be written, looked at once.
+struct output_place {
+    // The file that writing reaches: the final target of a symbolic link
+    // (which may not exist yet), or the path itself.
+    std::string target;
+    bool folder = false;     // the target is an existing folder
+    // The target is an existing file marked read-only, or one this user
+    // could not open for writing.
+    bool read_only = false;
+};
+output_place examine_output(const std::string& path);
 
 }  // namespace varnelle::platform

@@ -383,52 +383,35 @@ void discard(temporary_file& temporary) noexcept
     }
 }
 
-bool is_same_file(const std::string& first, const std::string& second)
-{
-    struct stat a {};
-    struct stat b {};
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) {
-        return false;
-    }
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string final_target(const std::string& path)
+output_place examine_output(const std::string& path)
 {
     // As many links as the system itself follows in one path.
     constexpr int most_links = 40;
-    std::string target = path;
+    output_place place;
+    place.target = path;
     for (int links = 0; links < most_links; ++links) {
         struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return target;
+        if (::lstat(place.target.c_str(), &info) != 0) {
+            return place;  // nothing there yet (or not to be seen): a new file
         }
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t size = ::readlink(target.c_str(), link.data(), link.size());
-        if (size < 0) {
-            fail(path, "cannot be written", errno);
+        if (S_ISLNK(info.st_mode)) {
+            std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+            const ssize_t size = ::readlink(place.target.c_str(), link.data(), link.size());
+            if (size < 0) {
+                fail(path, "cannot be written", errno);
+            }
+            link.resize(static_cast<std::size_t>(size));
+            place.target = link.starts_with('/') ? link : folder_part(place.target) + link;
+            continue;
         }
-        link.resize(static_cast<std::size_t>(size));
-        target = link.starts_with('/') ? link : folder_part(target) + link;
+        place.folder = S_ISDIR(info.st_mode);
+        // No write bit holds even for root, who could open it anyway.
+        place.read_only = S_ISREG(info.st_mode) &&
+                          ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                           (::faccessat(AT_FDCWD, place.target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES));
+        return place;
     }
     fail(path, "cannot be written", ELOOP);
-}
-
-bool is_read_only(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    // No write bit holds even for root, who could open it anyway.
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-           (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
-}
-
-bool is_folder(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace varnelle::platform

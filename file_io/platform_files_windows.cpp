@@ -424,38 +424,7 @@ void discard(temporary_file& temporary) noexcept
     }
 }
 
-bool is_same_file(const std::string& first, const std::string& second)
-{
-    // One file has one volume and index however it is named: letter case,
-    // short names, slashes, links.
-    struct identity {
-        bool known = false;
-        BY_HANDLE_FILE_INFORMATION info{};
-    };
-    const auto identify = [](const std::string& path) {
-        identity result;
-        std::wstring name;
-        try {
-            name = wide(path, "cannot be opened");
-        } catch (const file_error&) {
-            return result;
-        }
-        const HANDLE handle =
-            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return result;
-        }
-        result.known = GetFileInformationByHandle(handle, &result.info) != 0;
-        CloseHandle(handle);
-        return result;
-    };
-    const identity a = identify(first);
-    const identity b = identify(second);
-    return a.known && b.known && a.info.dwVolumeSerialNumber == b.info.dwVolumeSerialNumber &&
-           a.info.nFileIndexHigh == b.info.nFileIndexHigh &&
-           a.info.nFileIndexLow == b.info.nFileIndexLow;
-}
+namespace {
 
 std::string final_target(const std::string& path)
 {
@@ -512,6 +481,21 @@ bool is_folder(const std::string& path)
     } catch (const file_error&) {
         return false;
     }
+}
+
+}  // namespace
+
+output_place examine_output(const std::string& path)
+{
+    output_place place;
+    place.folder = is_folder(path);
+    if (!place.folder) {
+        place.target = final_target(path);
+        place.read_only = is_read_only(place.target);
+    } else {
+        place.target = path;
+    }
+    return place;
 }
 
 }  // namespace varnelle::platform

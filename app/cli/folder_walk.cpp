@@ -40,10 +40,12 @@ public:
 
     void walk(const fs::path& folder)
     {
-        std::vector<fs::path> entries;
+        // Each entry keeps the kind the folder listing gave it, so a plain
+        // file costs no look-up of its own.
+        std::vector<fs::directory_entry> entries;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            entries.push_back(it->path());
+            entries.push_back(*it);
         }
         if (error) {
             walked_.failures.push_back("The Folder " + from_path(folder) +
@@ -51,26 +53,25 @@ public:
             return;
         }
         std::sort(entries.begin(), entries.end());
-        for (const fs::path& entry : entries) {
+        for (const fs::directory_entry& entry : entries) {
             take(entry);
         }
     }
 
 private:
-    void take(const fs::path& entry)
+    void take(const fs::directory_entry& entry)
     {
         std::error_code error;
-        const fs::file_status own = fs::symlink_status(entry, error);
-        if (fs::is_directory(own)) {
-            walk(entry);
+        const bool link = entry.is_symlink(error);
+        if (!link && entry.is_directory(error)) {
+            walk(entry.path());
             return;
         }
         // A link is taken for what it leads to, but a folder only when named.
-        const fs::file_status target = fs::is_symlink(own) ? fs::status(entry, error) : own;
-        const bool wanted = fs::is_regular_file(target) &&
-                            ends_in_enc(from_path(entry.filename())) != encrypting_;
+        const bool file = link ? fs::is_regular_file(fs::status(entry.path(), error)) : entry.is_regular_file(error);
+        const bool wanted = file && ends_in_enc(from_path(entry.path().filename())) != encrypting_;
         if (wanted) {
-            walked_.files.push_back(from_path(entry));
+            walked_.files.push_back(from_path(entry.path()));
         } else {
             ++walked_.skipped;
         }
