@@ -37,17 +37,38 @@ std::string long_text()
     return text;
 }
 
-struct main_window : ::testing::Test {
+// A main window with its fakes in a folder of its own: the fixture's, or a
+// fresh one for each case of a table.
+struct window_parts {
+    explicit window_parts(manual_clock& clock) : services{clock}
+    {
+        services.set_poll_interval(std::chrono::steady_clock::duration::zero());
+    }
+
+    std::string path(const std::string& name) const { return folder / name; }
+
+    // A file long enough for many yields chosen, the password given.
+    void choose_a_long_file()
+    {
+        logic.password.text = "abcdefgh";
+        write_bytes(path("long.txt"), long_text());
+        boxes.chosen_files = {path("long.txt")};
+    }
+
     temp_folder folder;
-    manual_clock clock;
-    fake_window_services services{clock};
+    fake_window_services services;
     fake_dialogs boxes;
     fake_main_view view;
     main_window_logic logic{view, boxes, services};
+};
 
-    main_window() { services.set_poll_interval(std::chrono::steady_clock::duration::zero()); }
+struct clock_holder {
+    manual_clock clock;
+};
 
-    std::string path(const std::string& name) const { return folder / name; }
+// The clock first: the window's services read it.
+struct main_window : ::testing::Test, clock_holder, window_parts {
+    main_window() : window_parts(clock) {}
 };
 
 TEST_F(main_window, encrypts_then_decrypts_asking_the_password_once)
@@ -107,30 +128,23 @@ TEST_F(main_window, quit_or_closing_mid_command_stops_it_leaves_nothing_and_ends
 {
     for (const bool by_quit : {true, false}) {
         SCOPED_TRACE(by_quit ? "Quit" : "closing the window");
-        temp_folder own;
-        fake_window_services own_services{clock};
-        own_services.set_poll_interval(std::chrono::steady_clock::duration::zero());
-        fake_dialogs own_boxes;
-        fake_main_view own_view;
-        main_window_logic window(own_view, own_boxes, own_services);
-        window.password.text = "abcdefgh";
-        write_bytes(own / "long.txt", long_text());
-        own_boxes.chosen_files = {own / "long.txt"};
+        window_parts own(clock);
+        own.choose_a_long_file();
         int ends_during_command = -1;
-        own_services.on_pump = [&] {
-            if (own_services.pumps == 3) {
-                by_quit ? window.quit_click() : window.closed();
-                ends_during_command = own_services.program_ends;
+        own.services.on_pump = [&] {
+            if (own.services.pumps == 3) {
+                by_quit ? own.logic.quit_click() : own.logic.closed();
+                ends_during_command = own.services.program_ends;
             }
         };
-        window.enc_click();
+        own.logic.enc_click();
         // The program ends once the command has unwound, not inside it.
         EXPECT_EQ(ends_during_command, 0);
-        EXPECT_EQ(own_services.program_ends, 1);
-        EXPECT_EQ(own_services.pumps, 3);
-        EXPECT_TRUE(own_boxes.messages.empty());
-        EXPECT_EQ(own.names(), std::vector<std::string>{"long.txt"});
-        EXPECT_FALSE(window.command_running());
+        EXPECT_EQ(own.services.program_ends, 1);
+        EXPECT_EQ(own.services.pumps, 3);
+        EXPECT_TRUE(own.boxes.messages.empty());
+        EXPECT_EQ(own.folder.names(), std::vector<std::string>{"long.txt"});
+        EXPECT_FALSE(own.logic.command_running());
     }
 }
 
@@ -199,36 +213,29 @@ TEST_F(main_window, the_progress_shows_only_after_half_a_second_of_work_and_goes
     };
     for (const progress_case each : {progress_case{0ms, false}, progress_case{1ms, true}}) {
         SCOPED_TRACE(each.per_poll.count());
-        temp_folder own;
-        fake_window_services own_services{clock};
-        own_services.set_poll_interval(std::chrono::steady_clock::duration::zero());
-        fake_dialogs own_boxes;
-        fake_main_view own_view;
-        main_window_logic window(own_view, own_boxes, own_services);
-        window.password.text = "abcdefgh";
-        write_bytes(own / "long.txt", long_text());
-        own_boxes.chosen_files = {own / "long.txt"};
+        window_parts own(clock);
+        own.choose_a_long_file();
         const auto start = clock.time;
         std::chrono::steady_clock::duration first_shown{};
-        own_services.on_pump = [&] {
+        own.services.on_pump = [&] {
             clock.advance(each.per_poll);
-            if (own_view.progress_parts.empty()) {
+            if (own.view.progress_parts.empty()) {
                 first_shown = clock.time - start;
             }
         };
         bool visible_at_message = false;
-        own_boxes.on_message = [&](const std::string&) { visible_at_message = own_view.progress_visible; };
-        window.enc_click();
-        ASSERT_EQ(own_boxes.messages.size(), 1u);
-        EXPECT_EQ(!own_view.progress_parts.empty(), each.shown);
+        own.boxes.on_message = [&](const std::string&) { visible_at_message = own.view.progress_visible; };
+        own.logic.enc_click();
+        ASSERT_EQ(own.boxes.messages.size(), 1u);
+        EXPECT_EQ(!own.view.progress_parts.empty(), each.shown);
         EXPECT_EQ(visible_at_message, each.shown);
-        EXPECT_FALSE(own_view.progress_visible);
+        EXPECT_FALSE(own.view.progress_visible);
         if (each.shown) {
             EXPECT_GE(first_shown, 500ms);
             EXPECT_LT(first_shown, 510ms);
-            EXPECT_TRUE(std::is_sorted(own_view.progress_parts.begin(), own_view.progress_parts.end()));
-            EXPECT_LE(own_view.progress_parts.back(), 1.0);
-            EXPECT_GT(own_view.progress_parts.back(), 0.5);
+            EXPECT_TRUE(std::is_sorted(own.view.progress_parts.begin(), own.view.progress_parts.end()));
+            EXPECT_LE(own.view.progress_parts.back(), 1.0);
+            EXPECT_GT(own.view.progress_parts.back(), 0.5);
         }
     }
 }
