@@ -10,24 +10,24 @@ namespace varnelle {
 
 line_encryptor::line_encryptor(const block_cipher& cipher, work_control& control,
                                output_file& output, std::size_t batch, std::size_t threads)
-    : block_batch(
+    : cipher_(cipher),
+      output_(output),
+      batches_(
           control, batch, threads,
           [this](cipher_batch& b) { cipher_.encrypt_blocks(b.bytes.data(), b.blocks); },
-          [this](cipher_batch& b) { deliver(b); }),
-      cipher_(cipher),
-      output_(output)
+          [this](cipher_batch& b) { deliver(b); })
 {
 }
 
 void line_encryptor::end_line()
 {
-    if (partial_size_ > 0) {
-        std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(partial_size_), partial_.end(),
+    if (batches_.partial_size > 0) {
+        std::fill(batches_.partial.begin() + static_cast<std::ptrdiff_t>(batches_.partial_size), batches_.partial.end(),
                   ' ');
-        partial_size_ = group;
-        push_partial();
+        batches_.partial_size = group;
+        batches_.push_partial();
     }
-    close_line();
+    batches_.close_line();
 }
 
 void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
@@ -36,32 +36,32 @@ void line_encryptor::add_pieces(const line_piece* pieces, std::size_t count)
         if (piece->ends_line) {
             add_last(piece->data, piece->size);
         } else {
-            add(piece->data, piece->size);
+            batches_.add(piece->data, piece->size);
         }
     }
 }
 
 void line_encryptor::add_last(const unsigned char* data, std::size_t size)
 {
-    if (size - 1 < group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
-        lay_one_group_line(batch_->bytes.data() + batch_->blocks * group, data, size);
-        ++batch_->blocks;
-        close_line();
+    if (size - 1 < group && batches_.partial_size == 0 && batches_.current().blocks < batches_.capacity()) {
+        lay_one_group_line(batches_.current().bytes.data() + batches_.current().blocks * group, data, size);
+        ++batches_.current().blocks;
+        batches_.close_line();
         return;
     }
     const std::size_t groups = (size + group - 1) / group;
-    if (partial_size_ > 0 || groups > pipeline_.capacity() - batch_->blocks) {
-        add(data, size);
+    if (batches_.partial_size > 0 || groups > batches_.capacity() - batches_.current().blocks) {
+        batches_.add(data, size);
         end_line();
         return;
     }
     if (groups > 0) {
-        unsigned char* const at = batch_->bytes.data() + batch_->blocks * group;
+        unsigned char* const at = batches_.current().bytes.data() + batches_.current().blocks * group;
         std::memset(at + (groups - 1) * group, ' ', group);  // the filling, where it stays
         std::memcpy(at, data, size);
-        batch_->blocks += groups;
+        batches_.current().blocks += groups;
     }
-    close_line();
+    batches_.close_line();
 }
 
 void line_encryptor::deliver(cipher_batch& batch)

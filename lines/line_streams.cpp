@@ -38,10 +38,9 @@ std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size
 
 block_batch::block_batch(work_control& control, std::size_t capacity, std::size_t threads,
                          batch_pipeline::stage encipher, batch_pipeline::stage deliver)
-    : control_(control),
-      pipeline_(threads, capacity, std::move(encipher), std::move(deliver)),
-      batch_(&pipeline_.current())
+    : control_(control), pipeline_(threads, capacity, std::move(encipher), std::move(deliver))
 {
+    batch_ = &pipeline_.current();
 }
 
 void block_batch::add(const unsigned char* data, std::size_t size)
@@ -49,13 +48,13 @@ void block_batch::add(const unsigned char* data, std::size_t size)
     if (size == 0) {
         return;  // an empty piece may come without a buffer
     }
-    if (partial_size_ > 0) {
-        const std::size_t part = std::min(size, group - partial_size_);
-        std::memcpy(partial_.data() + partial_size_, data, part);
-        partial_size_ += part;
+    if (partial_size > 0) {
+        const std::size_t part = std::min(size, group - partial_size);
+        std::memcpy(partial.data() + partial_size, data, part);
+        partial_size += part;
         data += part;
         size -= part;
-        if (partial_size_ < group) {
+        if (partial_size < group) {
             return;
         }
         push_partial();
@@ -71,8 +70,8 @@ void block_batch::add(const unsigned char* data, std::size_t size)
             flush();
         }
     }
-    std::memcpy(partial_.data(), data, size);
-    partial_size_ = size;
+    std::memcpy(partial.data(), data, size);
+    partial_size = size;
 }
 
 void block_batch::push_partial()
@@ -80,9 +79,9 @@ void block_batch::push_partial()
     if (batch_->blocks == pipeline_.capacity()) {
         flush();
     }
-    std::memcpy(batch_->bytes.data() + batch_->blocks * group, partial_.data(), group);
+    std::memcpy(batch_->bytes.data() + batch_->blocks * group, partial.data(), group);
     ++batch_->blocks;
-    partial_size_ = 0;
+    partial_size = 0;
 }
 
 void block_batch::close_line()
@@ -101,7 +100,7 @@ void block_batch::flush(std::size_t more)
     batch_ = &pipeline_.current();
 }
 
-void block_batch::finish_batches()
+void block_batch::finish()
 {
     control_.yield_to_events(batch_->blocks);
     pipeline_.finish();
@@ -110,12 +109,12 @@ void block_batch::finish_batches()
 
 line_decryptor::line_decryptor(const block_cipher& cipher, work_control& control,
                                output_file& output, std::size_t batch, std::size_t threads)
-    : block_batch(
+    : cipher_(cipher),
+      output_(output),
+      batches_(
           control, batch, threads,
           [this](cipher_batch& b) { cipher_.decrypt_blocks(b.bytes.data(), b.blocks); },
-          [this](cipher_batch& b) { deliver(b); }),
-      cipher_(cipher),
-      output_(output)
+          [this](cipher_batch& b) { deliver(b); })
 {
 }
 
@@ -126,7 +125,7 @@ void line_decryptor::sample_bytes(const cipher_batch& batch)
     // would cost a tenth of its time.
     constexpr std::uint64_t counted_whole = std::uint64_t{1} << 20;
     constexpr std::uint64_t then_one_batch_in = 64;
-    sampling_ = evidence_.byte_total < counted_whole || batches_++ % then_one_batch_in == 0;
+    sampling_ = evidence_.byte_total < counted_whole || batches_delivered_++ % then_one_batch_in == 0;
     if (!sampling_) {
         return;
     }
@@ -165,16 +164,16 @@ void line_decryptor::count_line(const unsigned char* last_group, std::uint64_t t
 
 void line_decryptor::end_line()
 {
-    if (partial_size_ == 0) {
-        close_line();
+    if (batches_.partial_size == 0) {
+        batches_.close_line();
         return;
     }
     // A damaged line: its short last group is decrypted as it is, after the
     // batch, and the line is written untrimmed.
-    batch_->short_group = partial_;
-    batch_->short_size = partial_size_;
-    partial_size_ = 0;
-    flush(1);
+    batches_.current().short_group = batches_.partial;
+    batches_.current().short_size = batches_.partial_size;
+    batches_.partial_size = 0;
+    batches_.flush(1);
 }
 
 void line_decryptor::end_damaged_line(const cipher_batch& batch)
@@ -196,30 +195,31 @@ void line_decryptor::add_pieces(const line_piece* pieces, std::size_t count)
         if (piece->ends_line) {
             add_last(piece->data, piece->size);
         } else {
-            add(piece->data, piece->size);
+            batches_.add(piece->data, piece->size);
         }
     }
 }
 
 void line_decryptor::add_last(const unsigned char* data, std::size_t size)
 {
-    if (size == group && partial_size_ == 0 && batch_->blocks < pipeline_.capacity()) {
+    if (size == group && batches_.partial_size == 0 && batches_.current().blocks < batches_.capacity()) {
         // A line of one block, copied in one fixed step.
-        std::memcpy(batch_->bytes.data() + batch_->blocks * group, data, group);
-        ++batch_->blocks;
-        close_line();
+        std::memcpy(batches_.current().bytes.data() + batches_.current().blocks * group, data, group);
+        ++batches_.current().blocks;
+        batches_.close_line();
         return;
     }
-    if (partial_size_ > 0 || size % group != 0 || size / group > pipeline_.capacity() - batch_->blocks) {
-        add(data, size);
+    if (batches_.partial_size > 0 || size % group != 0 ||
+        size / group > batches_.capacity() - batches_.current().blocks) {
+        batches_.add(data, size);
         end_line();
         return;
     }
     if (size > 0) {
-        std::memcpy(batch_->bytes.data() + batch_->blocks * group, data, size);
-        batch_->blocks += size / group;
+        std::memcpy(batches_.current().bytes.data() + batches_.current().blocks * group, data, size);
+        batches_.current().blocks += size / group;
     }
-    close_line();
+    batches_.close_line();
 }
 
 void line_decryptor::deliver(cipher_batch& batch)

@@ -30,35 +30,39 @@ inline constexpr std::size_t batch_blocks = 65536;
 // The groups of the lines fed in, gathered whole into one batch, with the
 // places where lines end. A full batch is handed to the pipeline, which
 // enciphers it (on another thread where there are several) and delivers it
-// in order: what a batch is turned into is the subclass's.
+// in order. A codec holds one as its last member, so that its pipeline is
+// stopped, by its own destructor, before anything its stages use goes.
 class block_batch {
 public:
-    virtual ~block_batch() = default;
-    void add(const unsigned char* data, std::size_t size);
-
-protected:
     // `threads`: the cipher threads (0: one per core, 1: all on the caller's).
     block_batch(work_control& control, std::size_t capacity, std::size_t threads,
                 batch_pipeline::stage encipher, batch_pipeline::stage deliver);
+
+    void add(const unsigned char* data, std::size_t size);
     void push_partial();  // the gathered part group, which must be full
     void close_line();
     // Yields once per group of the batch (and `more` times after), then
     // hands it over.
     void flush(std::size_t more = 0);
-    void finish_batches();
+    void finish();
 
+    cipher_batch& current() { return *batch_; }
+    std::size_t capacity() const { return pipeline_.capacity(); }
+
+    // A group begun but not yet full.
+    std::array<unsigned char, 8> partial{};
+    std::size_t partial_size = 0;
+
+private:
     work_control& control_;
-    batch_pipeline pipeline_;
-    cipher_batch* batch_;  // the one being gathered
-    std::array<unsigned char, 8> partial_{};
-    std::size_t partial_size_ = 0;
+    cipher_batch* batch_ = nullptr;  // the one being gathered
+    batch_pipeline pipeline_;        // last: stopped first
 };
 
-class line_decryptor final : public block_batch {
+class line_decryptor final {
 public:
     line_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
                    std::size_t batch = batch_blocks, std::size_t threads = 1);
-    ~line_decryptor() override { pipeline_.stop(); }
 
     void end_line();  // trims the trailing blanks of a whole line
     // add() and end_line() in one; a whole line that comes whole goes
@@ -66,7 +70,7 @@ public:
     void add_last(const unsigned char* data, std::size_t size);
     // add() or add_last() for each piece.
     void add_pieces(const line_piece* pieces, std::size_t count);
-    void finish() { finish_batches(); }
+    void finish() { batches_.finish(); }
 
     // What the whole groups decrypted to, for the wrong-password warning.
     // Complete once finish() has returned.
@@ -94,8 +98,9 @@ private:
     // Blocks and last groups are counted in the evidence once each.
     repeated_blocks seen_blocks_;
     repeated_blocks seen_last_groups_;
-    std::uint64_t batches_ = 0;
+    std::uint64_t batches_delivered_ = 0;
     bool sampling_ = true;  // this batch counts in the evidence
+    block_batch batches_;   // last: its pipeline stopped before the members above go
 };
 
 // Runs every line of `input` through `codec` (line_decryptor, or the

@@ -16,8 +16,8 @@
 // - A stage that throws, on any thread, is rethrown to the caller by its
 //   next submit() or finish(); nothing after it is delivered.
 // - Destroying the pipeline stops it: in-flight batches are dropped and the
-//   threads joined, so a stage never runs after. An owner whose stages use
-//   members declared after the pipeline calls stop() first.
+//   threads joined, so a stage never runs after. Its owner declares it last,
+//   after everything its stages use.
 //
 // Memory is bounded: a few batches per thread are in flight, and when all
 // are, the caller enciphers one itself or waits for one to be delivered.
@@ -83,12 +83,12 @@ public:
     // Hands the current batch over and waits until every batch is
     // delivered. Rethrows what a stage threw.
     void finish();
+private:
     // Stops the threads once the batch each is on is done; what is in
-    // flight is dropped. The destructor does it; an owner calls it first
-    // only where its stages use what goes before the pipeline does.
+    // flight is dropped. Only the destructor does it, so no hand-over can
+    // come after.
     void stop() noexcept;
 
-private:
     Batch& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
     void hand_over(std::unique_lock<std::mutex>& lock);
     void make_current(std::unique_lock<std::mutex>& lock);

@@ -80,7 +80,6 @@ public:
     // down to a multiple of 64).
     chunked_encryptor(const block_cipher& cipher, work_control& control, output_file& output,
                       std::size_t threads, std::size_t read_size = chunk_read_size);
-    ~chunked_encryptor() { pipeline_.stop(); }
 
     // Encrypts all of `source`; `on_read` (if any) is told the bytes read
     // so far after each read. Throws what the source, output or yields

@@ -97,30 +97,32 @@ TEST(ordered_pipeline, a_stage_failing_on_any_thread_reaches_the_caller_and_stop
             SCOPED_TRACE(std::string(in_deliver ? "deliver" : "encipher") + " fails, " +
                          std::to_string(threads) + " threads");
             deliveries out;
-            ordered_pipeline<number_batch> pipeline(
-                threads, 1,
-                [&](number_batch& batch) {
-                    if (!in_deliver && batch.number == failing) {
-                        throw std::runtime_error("encipher failed");
-                    }
-                    batch.enciphered = scramble(batch.number);
-                },
-                [&](number_batch& batch) {
-                    if (in_deliver && batch.number == failing) {
-                        throw std::runtime_error("deliver failed");
-                    }
-                    out.take(batch);
-                });
             std::string caught;
-            try {
-                for (std::uint64_t i = 0; i < batches; ++i) {
-                    pipeline.current().number = i;
-                    pipeline.submit();
+            {
+                ordered_pipeline<number_batch> pipeline(
+                    threads, 1,
+                    [&](number_batch& batch) {
+                        if (!in_deliver && batch.number == failing) {
+                            throw std::runtime_error("encipher failed");
+                        }
+                        batch.enciphered = scramble(batch.number);
+                    },
+                    [&](number_batch& batch) {
+                        if (in_deliver && batch.number == failing) {
+                            throw std::runtime_error("deliver failed");
+                        }
+                        out.take(batch);
+                    });
+                try {
+                    for (std::uint64_t i = 0; i < batches; ++i) {
+                        pipeline.current().number = i;
+                        pipeline.submit();
+                    }
+                    pipeline.finish();
+                } catch (const std::runtime_error& failure) {
+                    caught = failure.what();
                 }
-                pipeline.finish();
-            } catch (const std::runtime_error& failure) {
-                caught = failure.what();
-            }
+            }  // a delivery under way when the failure came ends with the pipeline
             EXPECT_EQ(caught, in_deliver ? "deliver failed" : "encipher failed");
             // In order up to the failure, none after; a failed delivery
             // comes after all before it, an encipherment may fail sooner.
@@ -137,35 +139,39 @@ TEST(ordered_pipeline, a_stage_failing_on_any_thread_reaches_the_caller_and_stop
     }
 }
 
-// Dropped with batches in flight (the user stopped the work): the threads
-// are joined and no stage runs after, so what the stages use may go.
-TEST(ordered_pipeline, destroyed_with_batches_in_flight_runs_no_stage_after)
+// Dropped with batches in flight (the user stopped the work): declared
+// last in its owner, it is stopped before anything its stages use goes, and
+// its threads are joined.
+TEST(ordered_pipeline, destroyed_with_batches_in_flight_runs_no_stage_after_its_owner_starts_to_go)
 {
     for (const std::size_t threads : {2u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        std::atomic<int> stages_after{0};
         std::atomic<bool> gone{false};
-        std::uint64_t delivered = 0;
+        std::atomic<int> stages_after{0};
+        struct used_by_stages {
+            std::atomic<bool>& gone;
+            ~used_by_stages() { gone = true; }
+        };
+        struct owner {
+            used_by_stages used;
+            ordered_pipeline<number_batch> pipeline;  // last
+        };
         {
-            ordered_pipeline<number_batch> pipeline(
-                threads, 1,
-                [&](number_batch& batch) {
-                    stages_after += gone.load();
-                    batch.enciphered = scramble(batch.number);
-                },
-                [&](number_batch&) {
-                    stages_after += gone.load();
-                    ++delivered;
-                });
+            owner codec{used_by_stages{gone},
+                        ordered_pipeline<number_batch>(
+                            threads, 1,
+                            [&](number_batch& batch) {
+                                stages_after += gone.load();
+                                batch.enciphered = scramble(batch.number);
+                            },
+                            [&](number_batch&) { stages_after += gone.load(); })};
             for (std::uint64_t i = 0; i < 40; ++i) {
-                pipeline.current().number = i;
-                pipeline.submit();
+                codec.pipeline.current().number = i;
+                codec.pipeline.submit();
             }
-            pipeline.stop();
-            gone = true;
         }
+        EXPECT_TRUE(gone);
         EXPECT_EQ(stages_after, 0);
-        EXPECT_LE(delivered, 40u);
     }
 }
 
