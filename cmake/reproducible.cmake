@@ -11,6 +11,13 @@ else()
   execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
                   OUTPUT_VARIABLE VARNELLE_SOURCE_DATE_EPOCH
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A new commit (or checkout) writes to the reflog: the build configures
+  # again and takes the new time.
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse --absolute-git-dir
+                  OUTPUT_VARIABLE git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(git_dir AND EXISTS "${git_dir}/logs/HEAD")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
+  endif()
 endif()
 if(NOT VARNELLE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(STATUS "No commit time and no SOURCE_DATE_EPOCH: the packages carry the time they are made")
