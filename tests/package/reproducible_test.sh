@@ -6,6 +6,7 @@
 # is, then packed under umask 022 as scripts/package packs; the packages of both are compared byte for byte: the .deb (linux),
 # the zip and the installer (windows).
 # Usage: reproducible_test.sh SOURCE_DIR BUILD_DIR linux|windows
+# (VARNELLE_KEEP_WORK=1 keeps the second build's folder, to look at a difference)
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -14,7 +15,10 @@ work=$(mktemp -d /tmp/varnelle-again-XXXXXX)
 trap '[ -n "${VARNELLE_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 start=$SECONDS
 
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
+# The commit's time as the build under test took it when it was configured
+# (a commit made since then is the next build's).
+epoch=$(sed -n 's/^ *set(ENV{SOURCE_DATE_EPOCH} "\([0-9]*\)")$/\1/p' "$build/cpack_source_date.cmake")
+[ -n "$epoch" ] || { echo "FAIL: the build under test knows no commit time ($build/cpack_source_date.cmake)"; exit 1; }
 mkdir "$work/src"
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . |
   (umask 077 && tar -C "$work/src" --no-same-permissions -xmf -)
