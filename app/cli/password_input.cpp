@@ -51,7 +51,7 @@ private:
 
     int fd_ = -1;
     bool from_stdin_;
-    const std::string& name_;
+    std::string name_;
 };
 
 password_source::password_source(const std::string& path, const std::string& name)

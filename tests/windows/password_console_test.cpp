@@ -43,5 +43,18 @@ INSTANTIATE_TEST_SUITE_P(WindowsConsole, PasswordConsole,
                                            // é is 0xE9 in Windows-1252.
                                            typing_case{"Clé-1234", "Cl\xE9-1234"}));
 
+// A device never ends a first line: NUL, the console's device names, a port.
+TEST(PasswordFile, ADeviceIsRefused)
+{
+    temp_folder folder;
+    write_bytes(folder.path() / "notes.txt", "a line\r\n");
+    const process_result run = run_process(
+        command_line(cli_program(), {L"encrypt", L"--password-file", L"NUL", L"notes.txt"}), folder.path().wstring());
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(run.err, "varnelle-cli: the password file 'NUL' is not a file, a pipe or a terminal; "
+                       "give the password in a file\r\n");
+    EXPECT_EQ(utf8_names(folder.path()), std::vector<std::string>{"notes.txt"});
+}
+
 }  // namespace
 }  // namespace varnelle::testing
