@@ -82,8 +82,8 @@ double text_evidence::password_log_odds() const
     // data stored as lines): that much is all the bytes can say against
     // the password, however many there are.
     constexpr double noise_like_content = -8.0;
-    const text_model neutral;
-    const double content = neutral.evidence(bytes, byte_total);
+    const text_model any_text;
+    const double content = any_text.evidence(bytes, byte_total);
     const double bounded = content > noise_like_content
                                ? content + std::log1p(std::exp(noise_like_content - content))
                                : noise_like_content + std::log1p(std::exp(content - noise_like_content));

@@ -155,6 +155,66 @@ TEST_F(decrypt_verdicts, damage_is_named)
     EXPECT_NE(back.find("behind the books\r\n"), std::string::npos) << "the other lines whole";
 }
 
+// A cut line is read on its own, whatever the cut: read on into the next
+// line instead (a cut of 2, 4 or 6 bytes lets it realign) it would need a
+// block of noise inside a line, which text never has. Also where the cut
+// line is the first of the file, before any text is known.
+TEST_F(decrypt_verdicts, a_cut_line_costs_only_itself_in_a_small_file)
+{
+    const std::vector<std::vector<std::string>> files = {
+        {"alpha", "beta", "gamma delta", "delta", "epsilon"},
+        {"plants", "list", "one"},
+    };
+    const std::size_t cut_line[] = {2, 0};
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::string text;
+        for (const std::string& line : files[f]) {
+            text += line + "\r\n";
+        }
+        const std::string encrypted = encrypt(text);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < cut_line[f]; ++i) {
+            start = encrypted.find("\r\n", start) + 2;
+        }
+        const std::size_t end = encrypted.find("\r\n", start);
+        for (std::size_t cut = 1; cut <= 7 && cut <= end - start; ++cut) {
+            SCOPED_TRACE(files[f][cut_line[f]] + " cut by " + std::to_string(cut));
+            std::string damaged = encrypted;
+            damaged.erase(end - cut, cut);
+            EXPECT_EQ(decrypt(damaged), "1 line is not a whole number of 8-byte blocks: the file was cut or "
+                                        "changed, and that line is not the text.");
+            std::vector<std::string> back;
+            const std::string bytes = read_bytes(folder / "notes.dec");
+            for (std::size_t from = 0, at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2) {
+                back.push_back(bytes.substr(from, at - from));
+            }
+            ASSERT_EQ(back.size(), files[f].size());
+            for (std::size_t i = 0; i < back.size(); ++i) {
+                if (i != cut_line[f]) {
+                    EXPECT_EQ(back[i], files[f][i]);
+                }
+            }
+        }
+    }
+}
+
+// One or two lines that fill whole groups have no filling to show, but
+// printable bytes are evidence for the password, not against it; nor is a
+// line of random printable characters in prose a doubt.
+TEST_F(decrypt_verdicts, short_files_of_whole_groups_are_no_false_alarm)
+{
+    for (const char* text : {":orphan:\r\n", "program testuid;\r\n", "/* rsa-encrypt.c\r\n",
+                             "#!/bin/sh\r\nexit 0\r\n", "README\r\n========\r\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decrypt(encrypt(text)), "");
+        EXPECT_TRUE(boxes.confirmations.empty());
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+    }
+    const std::string prose = ten_lines() + "q7#Kv!2x\r\n" + ten_lines();
+    EXPECT_EQ(decrypt(encrypt(prose)), "");
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), prose);
+}
+
 // Lines of random bytes (encrypted data kept as lines) decrypt to noise
 // under any reading: where a block begins with CR LF, nothing can tell
 // the two readings apart, and the message says so.
