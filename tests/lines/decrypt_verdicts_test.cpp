@@ -198,6 +198,25 @@ TEST_F(decrypt_verdicts, a_cut_line_costs_only_itself_in_a_small_file)
     }
 }
 
+// Five short lines, one of 8 characters three times, whose block begins
+// with CR LF: each pair there could end an empty line, the rest of the
+// block read two bytes out of step. The file shows too little of its text
+// for its own counts to tell; what any text is like does.
+TEST_F(decrypt_verdicts, a_small_file_whose_repeated_line_begins_with_a_line_end_comes_back)
+{
+    const std::string line = "pOzxBlk5";
+    std::string block = line;
+    make_block_cipher("tmredfpf")->encrypt_blocks(reinterpret_cast<unsigned char*>(block.data()), 1);
+    ASSERT_EQ(block.substr(0, 2), "\r\n");
+    for (const std::string& text : {line + "\r\n" + line + "\r\n" + line + "\r\nTom\r\ntodo\r\n",
+                                    "ok\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\nalpha\r\n",
+                                    line + "\r\ntodo\r\n" + line + "\r\n" + line + "\r\nnotes\r\n"}) {
+        password.text = "tmredfpf";  // decrypt() puts the fixture's back
+        EXPECT_EQ(decrypt(encrypt(text), "tmredfpf"), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+    }
+}
+
 // One or two lines that fill whole groups have no filling to show, but
 // printable bytes are evidence for the password, not against it; nor is a
 // line of random printable characters in prose a doubt.
