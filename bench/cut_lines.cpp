@@ -91,11 +91,11 @@ struct decrypted {
     std::vector<std::string> lines;
 };
 
-decrypted decrypt(const fs::path& encrypted, const fs::path& output)
+decrypted decrypt(const fs::path& encrypted, const fs::path& output, const char* key = password)
 {
     work_control control;
     fs::remove(output);
-    const auto cipher = make_block_cipher(password);
+    const auto cipher = make_block_cipher(key);
     const transform_result result =
         transform_file(transform_direction::decrypt, encrypted.string(), output.string(), *cipher, control);
     decrypted d;
@@ -107,10 +107,10 @@ decrypted decrypt(const fs::path& encrypted, const fs::path& output)
     return d;
 }
 
-std::string encrypt(const fs::path& folder, const std::vector<std::string>& lines)
+std::string encrypt(const fs::path& folder, const std::vector<std::string>& lines, const char* key = password)
 {
     work_control control;
-    const auto cipher = make_block_cipher(password);
+    const auto cipher = make_block_cipher(key);
     write_file(folder / "text.txt", joined(lines));
     transform_file(transform_direction::encrypt, (folder / "text.txt").string(), (folder / "text.enc").string(),
                    *cipher, control);
@@ -160,18 +160,24 @@ verdict judge(const std::vector<std::string>& lines, std::size_t cut, const decr
 
 void fixtures(const fs::path& folder)
 {
-    std::printf("Fixtures (password %s):\n", password);
-    // "AAAAABn7" enciphers to a block beginning with CR LF.
-    const std::vector<std::vector<std::string>> small = {
-        {"one", "AAAAABn7", "two", "AAAAABn7", "AAAAABn7"},
-        {"AAAAABn7", "notes", "AAAAABn7", "AAAAABn7", "end"},
-        {"AAAAABn7", "AAAAABn7", "AAAAABn7", "ab", "cd"},
+    std::printf("Fixtures:\n");
+    // Under each password the 8-character line enciphers to a block
+    // beginning with CR LF.
+    const struct {
+        const char* key;
+        std::vector<std::string> lines;
+    } small[] = {
+        {"fixture1", {"one", "AAAAABn7", "two", "AAAAABn7", "AAAAABn7"}},
+        {"fixture1", {"AAAAABn7", "AAAAABn7", "AAAAABn7", "ab", "cd"}},
+        {"tmredfpf", {"pOzxBlk5", "pOzxBlk5", "pOzxBlk5", "Tom", "todo"}},
+        {"tmredfpf", {"ok", "pOzxBlk5", "pOzxBlk5", "pOzxBlk5", "alpha"}},
+        {"tmredfpf", {"pOzxBlk5", "todo", "pOzxBlk5", "pOzxBlk5", "notes"}},
     };
-    for (const auto& lines : small) {
-        write_file(folder / "small.enc", encrypt(folder, lines));
-        const decrypted d = decrypt(folder / "small.enc", folder / "small.dec");
+    for (const auto& [key, lines] : small) {
+        write_file(folder / "small.enc", encrypt(folder, lines, key));
+        const decrypted d = decrypt(folder / "small.enc", folder / "small.dec", key);
         const verdict v = judge(lines, lines.size(), d);
-        std::printf("  small file, 8-character line thrice: %s\n",
+        std::printf("  5 lines, %s thrice (%s): %s\n", lines[lines[0].size() == 8 ? 0 : 1].c_str(), key,
                     v == verdict::right ? "right" : v == verdict::told ? "wrong, told" : "wrong, silent");
     }
     const std::vector<std::string> five = {"alpha", "beta", "gamma delta", "delta", "epsilon"};
