@@ -3,9 +3,11 @@
 // a run of one group read out of step, or a file of equal lines under a
 // wrong password, repeats one noise block, which counted each time would
 // pass for a text of eight letters. Remembers the latest block in each of
-// `slot_count` places, so it finds every repeat within a stretch and most beyond.
+// its slots (`slot_count` unless told), so it finds every repeat within a
+// stretch and most beyond.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,7 +18,11 @@ class repeated_blocks {
 public:
     static constexpr std::size_t slot_count = 4096;
 
-    repeated_blocks() : seen_(slot_count, 0) {}
+    // `places`: a power of two.
+    explicit repeated_blocks(std::size_t places = slot_count)
+        : seen_(places, 0), shift_(64 - static_cast<unsigned>(std::countr_zero(places)))
+    {
+    }
 
     void forget()
     {
@@ -32,12 +38,12 @@ public:
         std::uint64_t bytes;
         std::memcpy(&bytes, block, sizeof bytes);
         const std::uint64_t remembered = bytes == 0 ? 1 : bytes;  // 0: an empty slot
-        const auto at = static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> 52);
+        const auto at = static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> shift_);
         std::uint64_t& slot = seen_[at];
         if (slot == remembered) {
             return true;
         }
-        if (slot == 0 && used_.size() < slot_count) {
+        if (slot == 0 && used_.size() < seen_.size()) {
             used_.push_back(at);
         }
         slot = remembered;
@@ -47,6 +53,7 @@ public:
 private:
     std::vector<std::uint64_t> seen_;
     std::vector<std::size_t> used_;  // the slots filled since forget()
+    unsigned shift_;
 };
 
 }  // namespace varnelle

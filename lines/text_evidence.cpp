@@ -1,5 +1,6 @@
 #include "lines/text_evidence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnelle {
@@ -45,35 +46,134 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
 
 }  // namespace
 
-double block_places::uneven_high_bit() const
+double block_places::uneven(std::size_t bit) const
 {
     double apart = 0;
-    std::uint64_t all_high = 0;
+    std::uint64_t all_ones = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(high_bits[place], bytes[place]);
-        all_high += high_bits[place];
+        apart += log_bits(ones[place][bit], bytes[place]);
+        all_ones += ones[place][bit];
         all += bytes[place];
     }
-    return apart - log_bits(all_high, all);
+    return apart - log_bits(all_ones, all);
 }
 
-double block_places::widest_high_bit_gap() const
+namespace {
+
+// The widest of `gap(share at a place, share over all)` over the places.
+template <class Gap>
+double widest_of(const block_places& places, std::size_t bit, Gap gap)
 {
-    std::uint64_t all_high = 0;
+    std::uint64_t all_ones = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        all_high += high_bits[place];
-        all += bytes[place];
+        all_ones += places.ones[place][bit];
+        all += places.bytes[place];
     }
+    if (all == 0) {
+        return 0;
+    }
+    const double overall = static_cast<double>(all_ones) / static_cast<double>(all);
     double widest = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        if (bytes[place] > 0 && all > 0) {
-            const double share = static_cast<double>(high_bits[place]) / static_cast<double>(bytes[place]);
-            widest = std::max(widest, std::abs(share - static_cast<double>(all_high) / static_cast<double>(all)));
+        if (places.bytes[place] > 0) {
+            const double share =
+                static_cast<double>(places.ones[place][bit]) / static_cast<double>(places.bytes[place]);
+            widest = std::max(widest, gap(share, overall));
         }
     }
     return widest;
+}
+
+}  // namespace
+
+double block_places::widest_gap(std::size_t bit) const
+{
+    return widest_of(*this, bit, [](double share, double overall) { return std::abs(share - overall); });
+}
+
+double block_places::widest_gap_towards_half(std::size_t bit) const
+{
+    // Against the middle place's share: a few garbled places do not move it.
+    std::array<double, 8> shares{};
+    std::size_t counted = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        if (bytes[place] > 0) {
+            shares[counted++] = static_cast<double>(ones[place][bit]) / static_cast<double>(bytes[place]);
+        }
+    }
+    if (counted == 0) {
+        return 0;
+    }
+    std::sort(shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(counted));
+    const double middle = shares[counted / 2];
+    double widest = 0;
+    for (std::size_t i = 0; i < counted; ++i) {
+        widest = std::max(widest, std::abs(middle - 0.5) - std::abs(shares[i] - 0.5));
+    }
+    return widest;
+}
+
+double block_places::uneven_controls() const
+{
+    double apart = 0;
+    std::uint64_t all_controls = 0;
+    std::uint64_t all = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        apart += log_bits(controls[place], all_bytes[place]);
+        all_controls += controls[place];
+        all += all_bytes[place];
+    }
+    return apart - log_bits(all_controls, all);
+}
+
+double block_places::widest_control_gap() const
+{
+    std::uint64_t all_controls = 0;
+    std::uint64_t all = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        all_controls += controls[place];
+        all += all_bytes[place];
+    }
+    double widest = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        if (all_bytes[place] > 0) {
+            widest = std::max(widest, static_cast<double>(controls[place]) / static_cast<double>(all_bytes[place]) -
+                                          static_cast<double>(all_controls) / static_cast<double>(all));
+        }
+    }
+    return widest;
+}
+
+bool block_places::garbled() const
+{
+    // Set by bench/warning_figures.cpp over real text files (no false alarm
+    // at 3 lines and more). Control bytes: text has none to gather at one
+    // place, so a little evidence and a small gap are enough.
+    constexpr double most_uneven_controls = 6.0;
+    constexpr double widest_controls = 0.02;
+    if (uneven_controls() > most_uneven_controls && widest_control_gap() >= widest_controls) {
+        return true;
+    }
+    // Bits: large files show small true differences beyond doubt (the words
+    // of aligned columns), so the gap must also be wide, as a bit at random
+    // makes it.
+    constexpr double most_uneven = 20.0;
+    constexpr double widest = 0.25;
+    // The bits text sets unevenly by kind of byte, the same at every place:
+    // 0x20 (small letters, digits, blanks) and 0x40 (letters); the low
+    // bits vary with the letter, and a column of numbers sets them at
+    // random where its digits are.
+    constexpr std::size_t highest = 7;
+    constexpr std::size_t lowest_judged = 5;
+    for (std::size_t bit = lowest_judged; bit < 8; ++bit) {
+        const double gap = bit == highest ? widest_gap(bit) : widest_gap_towards_half(bit);
+        if (uneven(bit) > most_uneven && gap >= widest) {
+            return true;
+        }
+    }
+    return false;
 }
 
 double text_evidence::password_log_odds() const
@@ -95,14 +195,7 @@ bool text_evidence::looks_like_noise() const
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.
     constexpr double least_log_odds = 0.0;
-    // Over 4000 real text files the right password never gave more than 0;
-    // large files show small true differences beyond doubt (the first words
-    // of lines), so the gap must also be wide, as a bit at random makes it
-    // (half the bytes high at that place, against few or many at the rest).
-    constexpr double most_uneven = 60.0;
-    constexpr double widest_gap = 0.15;
-    const bool partial_key =
-        places.uneven_high_bit() > most_uneven && places.widest_high_bit_gap() >= widest_gap;
+    const bool partial_key = places.garbled();
     return password_log_odds() < least_log_odds || partial_key || line_ends.not_cipher_lines ||
            (damaged >= 2 && damaged > lines);
 }

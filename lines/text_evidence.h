@@ -20,16 +20,19 @@
 
 namespace varnelle {
 
-// The highest bit of each place in a block, over the groups inside lines.
-// A password with a typo in a key bit that only the first rounds use (the
-// sub-keys shrink round by round) gives back the text with a few bits at a
-// few places of each block changed at random: text, to the byte statistics.
-// But the text's highest bit is the same at every place of a block (none
-// set, in ASCII; spread evenly, in other text), and there it is not. (The
-// other bits are uneven in real text too: line starts, aligned columns.)
+// Each bit of each place in a block, over the groups inside lines. A
+// password with a typo in a key bit that only some rounds use gives back the
+// text with some bits at some places of every block changed at random (a
+// sub-key's S-boxes feed fixed bits of the block): text, to the byte
+// statistics. But in text each bit is set about as often at every place of
+// a block (the highest none in ASCII; a letter's 0x40 and 0x20 mostly), and
+// a garbled place has it set half the time. A wrong password shows there
+// too: noise deciphered from ASCII text under another key keeps the highest
+// bit clear at some places. (The first and last groups of a line are left
+// out: line starts and filling are places of their own.)
 struct block_places {
-    std::array<std::uint64_t, 8> bytes{};      // non-blank bytes at each place
-    std::array<std::uint64_t, 8> high_bits{};  // of which above 127
+    std::array<std::uint64_t, 8> bytes{};                  // non-blank bytes at each place
+    std::array<std::array<std::uint64_t, 8>, 8> ones{};    // of which with each bit set
 
     void count(const unsigned char* block)
     {
@@ -37,16 +40,44 @@ struct block_places {
             const unsigned char b = block[place];
             if (b != ' ') {  // filling, where a line ends early in a group
                 ++bytes[place];
-                high_bits[place] += b >> 7;
+                for (std::size_t bit = 0; bit < 8; ++bit) {
+                    ones[place][bit] += (b >> bit) & 1u;
+                }
             }
         }
     }
 
-    // Log-odds, in nats, that the highest bit is not the same at every place.
-    double uneven_high_bit() const;
-    // How far the share of bytes above 127 at one place is from that over
+    // Control bytes at each place, over every group: text has almost none
+    // anywhere, noise-like data as many at every place, a typo's garbled
+    // places many more than the rest (a blank with its 0x20 flipped is one).
+    std::array<std::uint64_t, 8> all_bytes{};
+    std::array<std::uint64_t, 8> controls{};
+
+    void count_controls(const unsigned char* block)
+    {
+        for (std::size_t place = 0; place < 8; ++place) {
+            const unsigned char b = block[place];
+            ++all_bytes[place];
+            controls[place] += (b < 0x20 && b != '\t') || b == 0x7f ? 1 : 0;
+        }
+    }
+
+    // Log-odds, in nats, that control bytes are not as often at every place.
+    double uneven_controls() const;
+    // How far the share of control bytes at one place is above that over
     // all places, at most (0 to 1).
-    double widest_high_bit_gap() const;
+    double widest_control_gap() const;
+
+    // Log-odds, in nats, that `bit` is not set as often at every place.
+    double uneven(std::size_t bit) const;
+    // How far the share of bytes with `bit` set is at one place from that
+    // over all places, at most (0 to 1); and how much nearer to half it is
+    // there than at the middle place, at most (0 to 0.5): a place garbled
+    // at random has it set half the time.
+    double widest_gap(std::size_t bit) const;
+    double widest_gap_towards_half(std::size_t bit) const;
+    // Some bit at some place is set as if at random, beyond doubt.
+    bool garbled() const;
 };
 
 struct text_evidence {

@@ -106,6 +106,34 @@ TEST_F(decrypt_verdicts, a_wrong_password_or_a_typo_is_warned_about)
     }
 }
 
+// A typo in a key bit only the last round of decryption uses garbles a few
+// bits at the same places of every block: the bytes stay text-like, but
+// those places are not, and control bytes gather there.
+TEST_F(decrypt_verdicts, a_typo_that_garbles_some_bits_of_every_block_is_warned_about)
+{
+    const char* const words[] = {"the", "keys", "are", "in", "blue", "box", "behind", "books", "on", "second",
+                                 "shelf", "see", "you", "Sunday", "feed", "cat", "gate", "code", "Anna", "Tom"};
+    std::mt19937 random(11);
+    std::string prose;
+    for (int line = 0; line < 40; ++line) {
+        std::string text;
+        while (text.size() < 30 + random() % 40) {
+            text += std::string(text.empty() ? "" : " ") + words[random() % std::size(words)];
+        }
+        prose += text + "\r\n";
+    }
+    for (const std::size_t lines : {std::size_t{12}, std::size_t{40}}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < lines; ++i) {
+            end = prose.find("\r\n", end) + 2;
+        }
+        password.text = "%9YP.RFp";  // decrypt() puts the fixture's back
+        const std::string encrypted = encrypt(prose.substr(0, end));
+        EXPECT_EQ(decrypt(encrypted, "%9YV.RFp").substr(0, not_text.size()), not_text);
+    }
+}
+
 // A text file chosen by mistake: its lines end where text lines end, not
 // after whole blocks, so it is read a line at every CR LF and said not to
 // be an encrypted file.
