@@ -112,13 +112,9 @@ private:
     bool line_has_groups_ = false;
     std::array<unsigned char, 8> last_group_{};  // of the line being written
     text_evidence evidence_;
-    // Blocks and last groups are counted in the evidence once each: as many
-    // slots as the whole first MiB counted has blocks, since a file of many
-    // equal lines far apart (a long copyright list) repeats noise blocks
-    // under a wrong password that would pass for text.
-    static constexpr std::size_t evidence_slots = std::size_t{1} << 17;
-    repeated_blocks seen_blocks_{evidence_slots};
-    repeated_blocks seen_last_groups_{evidence_slots};
+    // Blocks and last groups are counted in the evidence once each.
+    repeated_blocks seen_blocks_;
+    repeated_blocks seen_last_groups_;
     std::uint64_t batches_ = 0;
     bool sampling_ = true;  // this batch counts in the evidence
 };

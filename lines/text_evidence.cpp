@@ -52,9 +52,9 @@ double block_places::uneven(std::size_t bit) const
     std::uint64_t all_ones = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(ones[place][bit], bytes[place]);
-        all_ones += ones[place][bit];
-        all += bytes[place];
+        apart += log_bits(ones(place, bit), bytes(place));
+        all_ones += ones(place, bit);
+        all += bytes(place);
     }
     return apart - log_bits(all_ones, all);
 }
@@ -68,8 +68,8 @@ double widest_of(const block_places& places, std::size_t bit, Gap gap)
     std::uint64_t all_ones = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        all_ones += places.ones[place][bit];
-        all += places.bytes[place];
+        all_ones += places.ones(place, bit);
+        all += places.bytes(place);
     }
     if (all == 0) {
         return 0;
@@ -77,9 +77,9 @@ double widest_of(const block_places& places, std::size_t bit, Gap gap)
     const double overall = static_cast<double>(all_ones) / static_cast<double>(all);
     double widest = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        if (places.bytes[place] > 0) {
+        if (places.bytes(place) > 0) {
             const double share =
-                static_cast<double>(places.ones[place][bit]) / static_cast<double>(places.bytes[place]);
+                static_cast<double>(places.ones(place, bit)) / static_cast<double>(places.bytes(place));
             widest = std::max(widest, gap(share, overall));
         }
     }
@@ -99,8 +99,8 @@ double block_places::widest_gap_towards_half(std::size_t bit) const
     std::array<double, 8> shares{};
     std::size_t counted = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        if (bytes[place] > 0) {
-            shares[counted++] = static_cast<double>(ones[place][bit]) / static_cast<double>(bytes[place]);
+        if (bytes(place) > 0) {
+            shares[counted++] = static_cast<double>(ones(place, bit)) / static_cast<double>(bytes(place));
         }
     }
     if (counted == 0) {
@@ -115,15 +115,71 @@ double block_places::widest_gap_towards_half(std::size_t bit) const
     return widest;
 }
 
+namespace {
+
+bool is_control(std::size_t b)
+{
+    return (b < 0x20 && b != '\t') || b == 0x7f;
+}
+
+}  // namespace
+
+namespace {
+
+// Blanks fill a line's last group; digits stand in columns of numbers
+// among letters, a place of their own in a table.
+bool judged_for_bits(std::size_t b)
+{
+    return b != ' ' && (b < '0' || b > '9');
+}
+
+}  // namespace
+
+std::uint64_t block_places::bytes(std::size_t place) const
+{
+    std::uint64_t count = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        count += judged_for_bits(b) ? inside[place][b] : 0;
+    }
+    return count;
+}
+
+std::uint64_t block_places::ones(std::size_t place, std::size_t bit) const
+{
+    std::uint64_t count = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        count += judged_for_bits(b) && ((b >> bit) & 1u) != 0 ? inside[place][b] : 0;
+    }
+    return count;
+}
+
+std::uint64_t block_places::all_bytes(std::size_t place) const
+{
+    std::uint64_t count = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        count += all[place][b];
+    }
+    return count;
+}
+
+std::uint64_t block_places::controls(std::size_t place) const
+{
+    std::uint64_t count = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        count += is_control(b) ? all[place][b] : 0;
+    }
+    return count;
+}
+
 double block_places::uneven_controls() const
 {
     double apart = 0;
     std::uint64_t all_controls = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(controls[place], all_bytes[place]);
-        all_controls += controls[place];
-        all += all_bytes[place];
+        apart += log_bits(controls(place), all_bytes(place));
+        all_controls += controls(place);
+        all += all_bytes(place);
     }
     return apart - log_bits(all_controls, all);
 }
@@ -133,13 +189,13 @@ double block_places::widest_control_gap() const
     std::uint64_t all_controls = 0;
     std::uint64_t all = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        all_controls += controls[place];
-        all += all_bytes[place];
+        all_controls += controls(place);
+        all += all_bytes(place);
     }
     double widest = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        if (all_bytes[place] > 0) {
-            widest = std::max(widest, static_cast<double>(controls[place]) / static_cast<double>(all_bytes[place]) -
+        if (all_bytes(place) > 0) {
+            widest = std::max(widest, static_cast<double>(controls(place)) / static_cast<double>(all_bytes(place)) -
                                           static_cast<double>(all_controls) / static_cast<double>(all));
         }
     }

@@ -31,36 +31,35 @@ namespace varnelle {
 // bit clear at some places. (The first and last groups of a line are left
 // out: line starts and filling are places of their own.)
 struct block_places {
-    std::array<std::uint64_t, 8> bytes{};                  // non-blank bytes at each place
-    std::array<std::array<std::uint64_t, 8>, 8> ones{};    // of which with each bit set
+    // How often each byte value is at each place: in the groups inside
+    // lines, and in every group. (Counting values costs one step a byte;
+    // the bits are read from them once, for the verdict.)
+    std::array<std::array<std::uint32_t, 256>, 8> inside{};
+    std::array<std::array<std::uint32_t, 256>, 8> all{};
 
     void count(const unsigned char* block)
     {
         for (std::size_t place = 0; place < 8; ++place) {
-            const unsigned char b = block[place];
-            if (b != ' ') {  // filling, where a line ends early in a group
-                ++bytes[place];
-                for (std::size_t bit = 0; bit < 8; ++bit) {
-                    ones[place][bit] += (b >> bit) & 1u;
-                }
-            }
+            ++inside[place][block[place]];
+        }
+    }
+    void count_all(const unsigned char* block)
+    {
+        for (std::size_t place = 0; place < 8; ++place) {
+            ++all[place][block[place]];
         }
     }
 
+    // Bytes inside lines at `place`, blanks and digits left out (a blank is
+    // filling where a line ends early in a group; digits make columns of
+    // numbers among letters), and of them those with `bit` set.
+    std::uint64_t bytes(std::size_t place) const;
+    std::uint64_t ones(std::size_t place, std::size_t bit) const;
     // Control bytes at each place, over every group: text has almost none
     // anywhere, noise-like data as many at every place, a typo's garbled
     // places many more than the rest (a blank with its 0x20 flipped is one).
-    std::array<std::uint64_t, 8> all_bytes{};
-    std::array<std::uint64_t, 8> controls{};
-
-    void count_controls(const unsigned char* block)
-    {
-        for (std::size_t place = 0; place < 8; ++place) {
-            const unsigned char b = block[place];
-            ++all_bytes[place];
-            controls[place] += (b < 0x20 && b != '\t') || b == 0x7f ? 1 : 0;
-        }
-    }
+    std::uint64_t all_bytes(std::size_t place) const;
+    std::uint64_t controls(std::size_t place) const;
 
     // Log-odds, in nats, that control bytes are not as often at every place.
     double uneven_controls() const;
