@@ -3,11 +3,9 @@
 // a run of one group read out of step, or a file of equal lines under a
 // wrong password, repeats one noise block, which counted each time would
 // pass for a text of eight letters. Remembers the latest block in each of
-// its slots (`slot_count` unless told), so it finds every repeat within a
-// stretch and most beyond.
+// `slot_count` places, so it finds every repeat within a stretch and most beyond.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,11 +16,7 @@ class repeated_blocks {
 public:
     static constexpr std::size_t slot_count = 4096;
 
-    // `places`: a power of two.
-    explicit repeated_blocks(std::size_t places = slot_count)
-        : seen_(places, 0), shift_(64 - static_cast<unsigned>(std::countr_zero(places)))
-    {
-    }
+    repeated_blocks() : seen_(slot_count, 0) {}
 
     void forget()
     {
@@ -38,12 +32,12 @@ public:
         std::uint64_t bytes;
         std::memcpy(&bytes, block, sizeof bytes);
         const std::uint64_t remembered = bytes == 0 ? 1 : bytes;  // 0: an empty slot
-        const auto at = static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> shift_);
+        const auto at = static_cast<std::size_t>((remembered * 0x9e3779b97f4a7c15ULL) >> 52);
         std::uint64_t& slot = seen_[at];
         if (slot == remembered) {
             return true;
         }
-        if (slot == 0 && used_.size() < seen_.size()) {
+        if (slot == 0 && used_.size() < slot_count) {
             used_.push_back(at);
         }
         slot = remembered;
@@ -53,7 +47,6 @@ public:
 private:
     std::vector<std::uint64_t> seen_;
     std::vector<std::size_t> used_;  // the slots filled since forget()
-    unsigned shift_;
 };
 
 }  // namespace varnelle
