@@ -78,7 +78,10 @@ std::vector<std::string> short_lines(std::mt19937& random, std::size_t count)
         std::string line;
         const std::size_t length = 1 + random() % 4;
         for (std::size_t w = 0; w < length; ++w) {
-            line += (w > 0 ? " " : "") + std::string(words[random() % std::size(words)]);
+            if (w > 0) {
+                line += ' ';
+            }
+            line += words[random() % std::size(words)];
         }
         lines.push_back(line);
     }
