@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace varnelle {
 
@@ -96,21 +97,20 @@ double block_places::widest_gap(std::size_t bit) const
 double block_places::widest_gap_towards_half(std::size_t bit) const
 {
     // Against the middle place's share: a few garbled places do not move it.
-    std::array<double, 8> shares{};
-    std::size_t counted = 0;
+    std::vector<double> shares;
     for (std::size_t place = 0; place < 8; ++place) {
         if (bytes(place) > 0) {
-            shares[counted++] = static_cast<double>(ones(place, bit)) / static_cast<double>(bytes(place));
+            shares.push_back(static_cast<double>(ones(place, bit)) / static_cast<double>(bytes(place)));
         }
     }
-    if (counted == 0) {
+    if (shares.empty()) {
         return 0;
     }
-    std::sort(shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(counted));
-    const double middle = shares[counted / 2];
+    std::sort(shares.begin(), shares.end());
+    const double middle = shares[shares.size() / 2];
     double widest = 0;
-    for (std::size_t i = 0; i < counted; ++i) {
-        widest = std::max(widest, std::abs(middle - 0.5) - std::abs(shares[i] - 0.5));
+    for (const double share : shares) {
+        widest = std::max(widest, std::abs(middle - 0.5) - std::abs(share - 0.5));
     }
     return widest;
 }
@@ -157,7 +157,7 @@ std::uint64_t block_places::all_bytes(std::size_t place) const
 {
     std::uint64_t count = 0;
     for (std::size_t b = 0; b < 256; ++b) {
-        count += all[place][b];
+        count += anywhere[place][b];
     }
     return count;
 }
@@ -166,7 +166,7 @@ std::uint64_t block_places::controls(std::size_t place) const
 {
     std::uint64_t count = 0;
     for (std::size_t b = 0; b < 256; ++b) {
-        count += is_control(b) ? all[place][b] : 0;
+        count += is_control(b) ? anywhere[place][b] : 0;
     }
     return count;
 }

@@ -35,7 +35,7 @@ struct block_places {
     // lines, and in every group. (Counting values costs one step a byte;
     // the bits are read from them once, for the verdict.)
     std::array<std::array<std::uint32_t, 256>, 8> inside{};
-    std::array<std::array<std::uint32_t, 256>, 8> all{};
+    std::array<std::array<std::uint32_t, 256>, 8> anywhere{};
 
     void count(const unsigned char* block)
     {
@@ -46,7 +46,7 @@ struct block_places {
     void count_all(const unsigned char* block)
     {
         for (std::size_t place = 0; place < 8; ++place) {
-            ++all[place][block[place]];
+            ++anywhere[place][block[place]];
         }
     }
 
