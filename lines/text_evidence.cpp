@@ -217,6 +217,10 @@ bool block_places::garbled() const
     // makes it.
     constexpr double most_uneven = 20.0;
     constexpr double widest = 0.25;
+    // A place this much nearer half needs little evidence (a file of a few
+    // lines).
+    constexpr double little_uneven = 4.0;
+    constexpr double widest_by_far = 0.35;
     // The bits text sets unevenly by kind of byte, the same at every place:
     // 0x20 (small letters, digits, blanks) and 0x40 (letters); the low
     // bits vary with the letter, and a column of numbers sets them at
@@ -225,7 +229,8 @@ bool block_places::garbled() const
     constexpr std::size_t lowest_judged = 5;
     for (std::size_t bit = lowest_judged; bit < 8; ++bit) {
         const double gap = bit == highest ? widest_gap(bit) : widest_gap_towards_half(bit);
-        if (uneven(bit) > most_uneven && gap >= widest) {
+        const double evidence = uneven(bit);
+        if ((evidence > most_uneven && gap >= widest) || (evidence > little_uneven && gap >= widest_by_far)) {
             return true;
         }
     }

@@ -106,12 +106,17 @@ TEST(message_box, a_question_defaults_to_cancel)
 {
     for (const int pressed : {IDOK, IDCANCEL}) {
         std::wstring shown;
-        LRESULT default_id = 0;
+        bool cancel_is_default = false;
+        bool ok_is_default = true;
         answer_with([&](HWND box) {
             wchar_t text[512] = {};
             GetDlgItemTextW(box, 0xFFFF, text, 512);
             shown = text;
-            default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
+            const auto is_default = [box](int id) {
+                return (GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+            };
+            cancel_is_default = is_default(IDCANCEL) && GetFocus() == GetDlgItem(box, IDCANCEL);
+            ok_is_default = is_default(IDOK);
             SendMessageW(box, WM_COMMAND, pressed, 0);
         });
         win32_dialogs boxes(GetModuleHandleW(nullptr));
@@ -121,7 +126,8 @@ TEST(message_box, a_question_defaults_to_cancel)
         EXPECT_EQ(answer, pressed == IDOK);
         EXPECT_EQ(shown, L"The File a.enc is Decrypted but not Stored as a.dec\n\nThe result does not read as "
                          L"text.\nSome lines may be wrong.\n\nStore it anyway?");
-        EXPECT_EQ(LOWORD(default_id), IDCANCEL);
+        EXPECT_TRUE(cancel_is_default);
+        EXPECT_FALSE(ok_is_default);
     }
 }
 
