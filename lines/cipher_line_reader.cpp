@@ -380,13 +380,15 @@ void cipher_line_reader::learn_first_lines()
 {
     // The first lines are learnt before any is decided, so that the first
     // decisions of a file see its text, not only the few bytes they weigh:
-    // the lines whose ends the line ends around them confirm, each pair of
-    // the next few ending a whole line (a chance pair, where the file reads
-    // two ways, breaks that, and the lines near it are left out).
+    // every stretch between two pairs that is a whole number of blocks. Its
+    // blocks are in step with a line of the text whether the pair before it
+    // ends a line or is cipher data at a block's end (a line cut by 2 bytes,
+    // read on into the next); a chance pair anywhere else leaves the stretch
+    // after it no whole number of blocks. So even a file of a few lines is
+    // judged with what its own text is like.
     constexpr std::uint64_t learnt_first = std::uint64_t{64} << 10;
-    constexpr std::size_t confirming = 4;
     const std::uint64_t until = std::min<std::uint64_t>(end_, learnt_first);
-    std::vector<std::uint64_t> pairs;
+    std::uint64_t line_start = 0;
     for (std::uint64_t i = 0; i + 1 < until; ++i) {
         const auto* cr = static_cast<const unsigned char*>(
             std::memchr(at(i), '\r', static_cast<std::size_t>(until - 1 - i)));
@@ -394,43 +396,19 @@ void cipher_line_reader::learn_first_lines()
             break;
         }
         i = static_cast<std::uint64_t>(cr - at(0));
-        if (cr[1] == '\n') {
-            pairs.push_back(i++);
+        if (cr[1] != '\n') {
+            continue;
         }
-    }
-    // ends_whole[k]: pair k ends a whole line begun after pair k - 1.
-    std::uint64_t line_start = 0;
-    std::vector<bool> ends_whole(pairs.size());
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        ends_whole[k] = (pairs[k] - line_start) % group == 0;
-        line_start = pairs[k] + 2;
-    }
-    const auto confirmed = [&](std::size_t k) {
-        if (k + confirming >= pairs.size()) {
-            return false;
-        }
-        for (std::size_t j = k; j <= k + confirming; ++j) {
-            if (!ends_whole[j]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    line_start = 0;
-    bool start_confirmed = true;  // the start of the file
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const bool end_confirmed = confirmed(k);
-        if (start_confirmed && end_confirmed) {
-            for (std::uint64_t block = line_start; block < pairs[k]; block += group) {
+        if ((i - line_start) % group == 0) {
+            for (std::uint64_t block = line_start; block < i; block += group) {
                 std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
                 if (++learning_count_ == weighing_blocks) {
                     learn_gathered();
                 }
             }
-            learnt_until_ = pairs[k] + 2;
+            learnt_until_ = i + 2;
         }
-        start_confirmed = end_confirmed;
-        line_start = pairs[k] + 2;
+        line_start = ++i + 1;
     }
 }
 
@@ -471,13 +449,13 @@ void cipher_line_reader::learn_gathered()
     learning_count_ = 0;
 }
 
-double cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches,
-                                            bool context)
+content_weight cipher_line_reader::content_evidence(const std::vector<line_stretch>& stretches,
+                                                    std::size_t context)
 {
     bring_model_up_to_date();
     // Once this much text is learnt, the context adds little to it.
     constexpr std::uint64_t context_learnt = std::uint64_t{64} << 10;
-    const std::size_t first = context && learnt_total_ >= context_learnt ? 1 : 0;
+    const std::size_t first = learnt_total_ >= context_learnt ? context : 0;
     byte_counts counts{};
     std::uint64_t total = 0;
     seen_blocks_.forget();
@@ -488,7 +466,14 @@ double cipher_line_reader::content_evidence(const std::vector<line_stretch>& str
         total += gathered * group;
         gathered = 0;
     };
+    content_weight weight;
+    std::uint64_t context_total = 0;
     for (std::size_t i = first; i < stretches.size(); ++i) {
+        if (i == context && i > first) {
+            decrypt_gathered();
+            weight.context = model_.evidence(counts, total);
+            context_total = total;
+        }
         const line_stretch& stretch = stretches[i];
         // Context from before the buffer's start is left out.
         std::uint64_t from = stretch.from;
@@ -508,7 +493,9 @@ double cipher_line_reader::content_evidence(const std::vector<line_stretch>& str
     if (gathered > 0) {
         decrypt_gathered();
     }
-    return model_.evidence(counts, total);
+    weight.all = model_.evidence(counts, total);
+    weight.noise = model_.noise_per_byte() * static_cast<double>(total - context_total);
+    return weight;
 }
 
 }  // namespace varnelle

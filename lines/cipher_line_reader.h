@@ -89,7 +89,7 @@ private:
     void learn_line(std::uint64_t start, std::uint64_t end);
     void learn_gathered();
     void bring_model_up_to_date();
-    double content_evidence(const std::vector<line_stretch>& stretches, bool context) override;
+    content_weight content_evidence(const std::vector<line_stretch>& stretches, std::size_t context) override;
 
     byte_source& source_;
     const block_cipher& cipher_;

@@ -301,22 +301,34 @@ line_end_lattice::stretch_apart line_end_lattice::apart(const reading& a, const 
     return {u, start + (parted - start) / group * group};
 }
 
-double line_end_lattice::content(const reading& r, const stretch_apart& part, std::uint64_t upto)
+content_weight line_end_lattice::content(const reading& r, const stretch_apart& part, std::uint64_t upto)
 {
     path_.clear();
     for (std::uint32_t n = r.last_cut; n != part.common; n = nodes_[n].parent) {
         path_.push_back(n);
     }
     stretches_.clear();
-    // The part of the line both readings share comes first, for both: the
-    // content is judged given it, which matters in a file's first line,
-    // before any text is learnt.
+    // What both readings share before they part comes first, for both: the
+    // content is judged given it, which matters in a file's first lines,
+    // before any text is learnt. The line they share, then the lines before
+    // it not decided yet, up to shared_context bytes in all.
+    std::uint64_t budget = weights_.shared_context;
     const std::uint64_t shared_start = nodes_[part.common].next_start;
-    const std::uint64_t shared_from =
-        part.from - std::min((part.from - shared_start) / group * group, weights_.shared_context);
+    const std::uint64_t shared_from = part.from - std::min((part.from - shared_start) / group * group, budget);
     if (shared_from < part.from) {
         stretches_.push_back({shared_from, part.from});
+        budget -= part.from - shared_from;
     }
+    for (std::uint32_t n = part.common; n != root_ && budget >= group; n = nodes_[n].parent) {
+        const std::uint64_t start = nodes_[nodes_[n].parent].next_start;
+        const std::uint64_t whole = std::min((nodes_[n].at - start) / group * group, budget);
+        if (whole > 0) {
+            stretches_.push_back({start, start + whole});
+            budget -= whole;
+        }
+    }
+    const std::size_t context_count = stretches_.size();
+    std::reverse(stretches_.begin(), stretches_.end());
     std::uint64_t from = part.from;
     for (auto it = path_.rbegin(); it != path_.rend() && from < upto; ++it) {
         const node& cut = nodes_[*it];
@@ -326,7 +338,7 @@ double line_end_lattice::content(const reading& r, const stretch_apart& part, st
     if (from < upto) {
         stretches_.push_back({from, upto});
     }
-    return judge_.content_evidence(stretches_, shared_from < part.from);
+    return judge_.content_evidence(stretches_, context_count);
 }
 
 double line_end_lattice::compare(const reading& a, const reading& b, std::uint64_t upto,
@@ -344,9 +356,12 @@ double line_end_lattice::compare(const reading& a, const reading& b, std::uint64
     }
     for (std::uint64_t span = weights_.first_weighing;; span *= 8) {
         const std::uint64_t to = span >= stretch ? upto : part.from + span;
-        const double lead = by_line_ends + content(a, part, to) - content(b, part, to);
+        const content_weight of_a = content(a, part, to);
+        const content_weight of_b = content(b, part, to);
+        const double lead = by_line_ends + of_a.all - of_b.all;
         if (to == upto) {
-            close_call = std::abs(lead) < weights_.told_apart;
+            const content_weight& kept = lead >= 0 ? of_a : of_b;
+            close_call = std::abs(lead) < weights_.told_apart || kept.all - kept.context < kept.noise / 2;
             return lead;
         }
         if (std::abs(lead) >= weights_.overwhelming) {

@@ -36,14 +36,24 @@ struct line_stretch {
     std::uint64_t to;
 };
 
+// How strongly stretches, decrypted, read as this file's text, in nats: all
+// of them, and the context alone (so the rest, given the context, is the
+// difference).
+struct content_weight {
+    double all = 0;
+    double context = 0;
+    // What as many bytes of noise as the rest would score, on average.
+    double noise = 0;
+};
+
 // Whoever holds the bytes: how strongly stretches, decrypted, read as this
-// file's text (text_model::evidence, in nats).
+// file's text (text_model::evidence).
 class stretch_judge {
 public:
     virtual ~stretch_judge() = default;
-    // `context`: the first stretch is only the context the others are
+    // The first `context` stretches are only the context the others are
     // judged in, which a judge that knows the file's text well can leave out.
-    virtual double content_evidence(const std::vector<line_stretch>& stretches, bool context) = 0;
+    virtual content_weight content_evidence(const std::vector<line_stretch>& stretches, std::size_t context) = 0;
 };
 
 struct decided_cut {
@@ -68,9 +78,10 @@ public:
         // apart, since either reading's last block may be left out.
         double overwhelming = 100.0;
         // A decision taken closer than this could not tell the readings
-        // apart: the content is as noise-like as noise. (Two readings of
-        // noise differ by less than this in most decisions; the few lines
-        // of a file whose text is not learnt yet mostly by more.)
+        // apart; nor one whose reading kept reads, where the two part, no
+        // more like text than half way from noise to none (noise-like
+        // lines: encrypted data kept as text). The content is as
+        // noise-like as noise.
         double told_apart = 3.0;
         // Line ends alone decide only over stretches this short: longer
         // lines can hold chains of chance pairs that realign a wrong
@@ -79,8 +90,9 @@ public:
         // Content is weighed first over this many bytes, then eight times
         // as many, until it decides or the stretch is done.
         std::uint64_t first_weighing = 64;
-        // How much of the line both readings share before they part is
-        // weighed with them, as the context their content is judged in.
+        // How much of what both readings share before they part (the line,
+        // and the lines before it not yet decided) is weighed with them, as
+        // the context their content is judged in.
         std::uint64_t shared_context = 1024;
         // Past this many pairs in doubt, the evidence held decides.
         std::uint64_t most_pairs_in_doubt = 16384;
@@ -153,7 +165,7 @@ private:
     std::uint32_t add_node(std::uint64_t at, std::uint64_t next_start, std::uint32_t parent,
                            bool damaged);
     stretch_apart apart(const reading& a, const reading& b) const;
-    double content(const reading& r, const stretch_apart& part, std::uint64_t upto);
+    content_weight content(const reading& r, const stretch_apart& part, std::uint64_t upto);
     // How much better `a` is than `b`, in nats, over what they read up to
     // `upto`. `exact`: both have read exactly up to `upto`.
     double compare(const reading& a, const reading& b, std::uint64_t upto, bool& close_call);

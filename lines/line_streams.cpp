@@ -146,6 +146,7 @@ void line_decryptor::sample_bytes(const cipher_batch& batch)
             ++evidence_.bytes[at[i]];
         }
         evidence_.byte_total += group;
+        evidence_.places.count_all(at);
         const bool inside = block != line_start &&
                             (next_end == line_ends.size() || line_ends[next_end] != block + 1);
         if (inside) {

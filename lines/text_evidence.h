@@ -20,33 +20,63 @@
 
 namespace varnelle {
 
-// The highest bit of each place in a block, over the groups inside lines.
-// A password with a typo in a key bit that only the first rounds use (the
-// sub-keys shrink round by round) gives back the text with a few bits at a
-// few places of each block changed at random: text, to the byte statistics.
-// But the text's highest bit is the same at every place of a block (none
-// set, in ASCII; spread evenly, in other text), and there it is not. (The
-// other bits are uneven in real text too: line starts, aligned columns.)
+// Each bit of each place in a block, over the groups inside lines. A
+// password with a typo in a key bit that only some rounds use gives back the
+// text with some bits at some places of every block changed at random (a
+// sub-key's S-boxes feed fixed bits of the block): text, to the byte
+// statistics. But in text each bit is set about as often at every place of
+// a block (the highest none in ASCII; a letter's 0x40 and 0x20 mostly), and
+// a garbled place has it set half the time. A wrong password shows there
+// too: noise deciphered from ASCII text under another key keeps the highest
+// bit clear at some places. (The first and last groups of a line are left
+// out: line starts and filling are places of their own.)
 struct block_places {
-    std::array<std::uint64_t, 8> bytes{};      // non-blank bytes at each place
-    std::array<std::uint64_t, 8> high_bits{};  // of which above 127
+    // How often each byte value is at each place: in the groups inside
+    // lines, and in every group. (Counting values costs one step a byte;
+    // the bits are read from them once, for the verdict.)
+    std::array<std::array<std::uint32_t, 256>, 8> inside{};
+    std::array<std::array<std::uint32_t, 256>, 8> anywhere{};
 
     void count(const unsigned char* block)
     {
         for (std::size_t place = 0; place < 8; ++place) {
-            const unsigned char b = block[place];
-            if (b != ' ') {  // filling, where a line ends early in a group
-                ++bytes[place];
-                high_bits[place] += b >> 7;
-            }
+            ++inside[place][block[place]];
+        }
+    }
+    void count_all(const unsigned char* block)
+    {
+        for (std::size_t place = 0; place < 8; ++place) {
+            ++anywhere[place][block[place]];
         }
     }
 
-    // Log-odds, in nats, that the highest bit is not the same at every place.
-    double uneven_high_bit() const;
-    // How far the share of bytes above 127 at one place is from that over
+    // Bytes inside lines at `place`, blanks and digits left out (a blank is
+    // filling where a line ends early in a group; digits make columns of
+    // numbers among letters), and of them those with `bit` set.
+    std::uint64_t bytes(std::size_t place) const;
+    std::uint64_t ones(std::size_t place, std::size_t bit) const;
+    // Control bytes at each place, over every group: text has almost none
+    // anywhere, noise-like data as many at every place, a typo's garbled
+    // places many more than the rest (a blank with its 0x20 flipped is one).
+    std::uint64_t all_bytes(std::size_t place) const;
+    std::uint64_t controls(std::size_t place) const;
+
+    // Log-odds, in nats, that control bytes are not as often at every place.
+    double uneven_controls() const;
+    // How far the share of control bytes at one place is above that over
     // all places, at most (0 to 1).
-    double widest_high_bit_gap() const;
+    double widest_control_gap() const;
+
+    // Log-odds, in nats, that `bit` is not set as often at every place.
+    double uneven(std::size_t bit) const;
+    // How far the share of bytes with `bit` set is at one place from that
+    // over all places, at most (0 to 1); and how much nearer to half it is
+    // there than at the middle place, at most (0 to 0.5): a place garbled
+    // at random has it set half the time.
+    double widest_gap(std::size_t bit) const;
+    double widest_gap_towards_half(std::size_t bit) const;
+    // Some bit at some place is set as if at random, beyond doubt.
+    bool garbled() const;
 };
 
 struct text_evidence {

@@ -31,27 +31,59 @@ void count_bytes(byte_counts& counts, const unsigned char* data, std::size_t siz
     }
 }
 
+text_model::byte_kind text_model::kind_of(unsigned char b)
+{
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+        return letter;
+    }
+    if (b == ' ' || b == '\t') {
+        return blank;
+    }
+    if (b > ' ' && b < 0x7f) {
+        return punctuation;
+    }
+    if (b >= 0xc0) {
+        return upper_letter;
+    }
+    if (b >= 0xa0) {
+        return upper_sign;
+    }
+    return b >= 0x80 ? upper_control : control;
+}
+
 text_model::text_model()
 {
-    pseudo_counts_.fill(prior_count);
-    log_pseudo_counts_.fill(std::log(prior_count));
-    pseudo_total_ = prior_count * 256;
+    learn(byte_counts{});
 }
 
 void text_model::learn(const byte_counts& counts)
 {
     std::uint64_t total = 0;
-    for (const std::uint64_t count : counts) {
-        total += count;
+    std::array<double, kinds> kind_counts{};
+    std::array<double, kinds> kind_sizes{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        total += counts[b];
+        kind_counts[kind_of(static_cast<unsigned char>(b))] += static_cast<double>(counts[b]);
+        kind_sizes[kind_of(static_cast<unsigned char>(b))] += 1;
     }
     const double scale =
         total > most_weight ? most_weight / static_cast<double>(total) : 1.0;
+    const double learnt = scale * static_cast<double>(total);
+    // Each kind's share: the prior's, blended with the file's.
+    std::array<double, kinds> per_byte{};
+    for (std::size_t k = 0; k < kinds; ++k) {
+        const double share = (kind_weight * prior_share[k] + scale * kind_counts[k]) / (kind_weight + learnt);
+        per_byte[k] = byte_weight * share / kind_sizes[k];
+    }
     pseudo_total_ = 0;
+    double log_sum = 0;
     for (std::size_t b = 0; b < 256; ++b) {
-        pseudo_counts_[b] = prior_count + scale * static_cast<double>(counts[b]);
+        pseudo_counts_[b] = per_byte[kind_of(static_cast<unsigned char>(b))] + scale * static_cast<double>(counts[b]);
         log_pseudo_counts_[b] = std::log(pseudo_counts_[b]);
         pseudo_total_ += pseudo_counts_[b];
+        log_sum += log_pseudo_counts_[b];
     }
+    noise_per_byte_ = log_sum / 256 - std::log(pseudo_total_) + std::log(256.0);
 }
 
 double text_model::evidence(const byte_counts& counts, std::uint64_t total) const

@@ -7,10 +7,15 @@
 // bytes. So a reading is judged by how likely its decrypted bytes are under
 // the byte statistics of the file's own text, against 1/256 each. The
 // statistics are a Dirichlet-multinomial: counts learnt from text already
-// read, on a neutral prior, that go on learning from the bytes judged. So
-// the first lines of a file, before anything is learnt, are judged by how
-// much their own bytes repeat, and any language, alphabet or format counts
-// as text once the file has shown it.
+// read, that go on learning from the bytes judged, on a prior of what any
+// text in a single-byte character set is like, blended with the file's own
+// counts by kind of byte (letters, blanks, punctuation, the upper half,
+// control bytes). A byte the file has not shown yet is as likely as its
+// kind is in the file: a rare letter stays possible, a control byte in
+// prose does not. So any language, alphabet or format counts as text once
+// the file has shown it, and a file of a few short lines, which shows
+// little, is still judged surely: a block of noise is unlike any text from
+// the first block on.
 #pragma once
 
 #include <array>
@@ -26,9 +31,23 @@ void count_bytes(byte_counts& counts, const unsigned char* data, std::size_t siz
 
 class text_model {
 public:
-    // Pseudo-count of each byte value before anything is learnt: the
-    // neutral (Jeffreys) prior, the same for all 256.
-    static constexpr double prior_count = 0.5;
+    // The kinds of byte, and how much of any text each is before the file
+    // shows its own: letters and digits, blank and tab, ASCII punctuation,
+    // letters of the upper half (most single-byte character sets put their
+    // letters at 0xC0 to 0xFF), its other printable bytes, its first 32
+    // (punctuation in Windows-1252, UTF-8's continuation bytes), control
+    // bytes.
+    enum byte_kind : std::uint8_t { letter, blank, punctuation, upper_letter, upper_sign, upper_control, control };
+    static constexpr std::size_t kinds = 7;
+    static constexpr std::array<double, kinds> prior_share = {0.65, 0.15, 0.08, 0.06, 0.02, 0.02, 0.02};
+    // The prior share of the kinds weighs as this many bytes against the
+    // file's own counts of them.
+    static constexpr double kind_weight = 4.0;
+    // Each kind's share is spread over its byte values as this many bytes
+    // against the file's own counts of each value.
+    static constexpr double byte_weight = 8.0;
+
+    static byte_kind kind_of(unsigned char b);
     // The learnt counts weigh as this many bytes at most, so that a byte the
     // text has not shown yet stays possible in it (a rare letter), while
     // noise, whose bytes are mostly unseen, still scores far below text.
@@ -44,10 +63,15 @@ public:
     // about zero or below for noise.
     double evidence(const byte_counts& counts, std::uint64_t total) const;
 
+    // What a byte of noise scores on average, in nats (below zero: the
+    // further, the more surely this model tells its text from noise).
+    double noise_per_byte() const { return noise_per_byte_; }
+
 private:
     std::array<double, 256> pseudo_counts_;
     std::array<double, 256> log_pseudo_counts_;
     double pseudo_total_;
+    double noise_per_byte_;
 };
 
 }  // namespace varnelle

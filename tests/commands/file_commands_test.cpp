@@ -204,15 +204,11 @@ TEST_F(file_commands, a_wrong_password_stores_the_output_only_when_the_user_says
         boxes.confirm_answers = {ok};
         password.text = "wrong pw";
         boxes.chosen_files = {folder / "prose.enc"};
-        std::vector<std::string> names_when_asked;
+        // What the user's file holds while the question is asked.
+        std::string kept_when_asked;
         boxes.on_message = [&](const std::string&) {
-            if (names_when_asked.empty()) {
-                names_when_asked = folder.names();
-#ifdef _WIN32
-                // The pending output is a hidden file there, deleted should the process end.
-                std::erase_if(names_when_asked,
-                              [](const std::string& name) { return name.find(".varnelle-") != std::string::npos; });
-#endif
+            if (kept_when_asked.empty()) {
+                kept_when_asked = read_bytes(folder / "prose.dec");
             }
         };
         const command_result result = decrypt_a_file(password, boxes, control);
@@ -224,7 +220,7 @@ TEST_F(file_commands, a_wrong_password_stores_the_output_only_when_the_user_says
         ASSERT_EQ(boxes.confirmations[0].warnings.size(), 1u);
         EXPECT_TRUE(boxes.confirmations[0].warnings[0].starts_with("The result does not read as text"));
         EXPECT_EQ(boxes.confirmations[0].question, "Store it anyway?");
-        EXPECT_EQ(names_when_asked, (std::vector<std::string>{"prose.dec", "prose.enc", "prose.txt"}));
+        EXPECT_EQ(kept_when_asked, "my edited notes\r\n");
         EXPECT_TRUE(boxes.warnings.empty());
         EXPECT_EQ(boxes.messages, ok ? std::vector<std::string>{stored_message} : std::vector<std::string>{});
         EXPECT_EQ(read_bytes(folder / "prose.dec") == "my edited notes\r\n", !ok);

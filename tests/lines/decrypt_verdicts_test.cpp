@@ -106,6 +106,34 @@ TEST_F(decrypt_verdicts, a_wrong_password_or_a_typo_is_warned_about)
     }
 }
 
+// A typo in a key bit only the last round of decryption uses garbles a few
+// bits at the same places of every block: the bytes stay text-like, but
+// those places are not, and control bytes gather there.
+TEST_F(decrypt_verdicts, a_typo_that_garbles_some_bits_of_every_block_is_warned_about)
+{
+    const char* const words[] = {"the", "keys", "are", "in", "blue", "box", "behind", "books", "on", "second",
+                                 "shelf", "see", "you", "Sunday", "feed", "cat", "gate", "code", "Anna", "Tom"};
+    std::mt19937 random(11);
+    std::string prose;
+    for (int line = 0; line < 40; ++line) {
+        std::string text;
+        while (text.size() < 30 + random() % 40) {
+            text += std::string(text.empty() ? "" : " ") + words[random() % std::size(words)];
+        }
+        prose += text + "\r\n";
+    }
+    for (const std::size_t lines : {std::size_t{12}, std::size_t{40}}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < lines; ++i) {
+            end = prose.find("\r\n", end) + 2;
+        }
+        password.text = "%9YP.RFp";  // decrypt() puts the fixture's back
+        const std::string encrypted = encrypt(prose.substr(0, end));
+        EXPECT_EQ(decrypt(encrypted, "%9YV.RFp").substr(0, not_text.size()), not_text);
+    }
+}
+
 // A text file chosen by mistake: its lines end where text lines end, not
 // after whole blocks, so it is read a line at every CR LF and said not to
 // be an encrypted file.
@@ -153,6 +181,85 @@ TEST_F(decrypt_verdicts, damage_is_named)
     const std::string back = read_bytes(folder / "notes.dec");
     EXPECT_EQ(back.substr(0, 12), "Dear Anna,\r\n");
     EXPECT_NE(back.find("behind the books\r\n"), std::string::npos) << "the other lines whole";
+}
+
+// A cut line is read on its own, whatever the cut: read on into the next
+// line instead (a cut of 2, 4 or 6 bytes lets it realign) it would need a
+// block of noise inside a line, which text never has. Also where the cut
+// line is the first of the file, before any text is known.
+TEST_F(decrypt_verdicts, a_cut_line_costs_only_itself_in_a_small_file)
+{
+    const std::vector<std::vector<std::string>> files = {
+        {"alpha", "beta", "gamma delta", "delta", "epsilon"},
+        {"plants", "list", "one"},
+    };
+    const std::size_t cut_line[] = {2, 0};
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::string text;
+        for (const std::string& line : files[f]) {
+            text += line + "\r\n";
+        }
+        const std::string encrypted = encrypt(text);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < cut_line[f]; ++i) {
+            start = encrypted.find("\r\n", start) + 2;
+        }
+        const std::size_t end = encrypted.find("\r\n", start);
+        for (std::size_t cut = 1; cut <= 7 && cut <= end - start; ++cut) {
+            SCOPED_TRACE(files[f][cut_line[f]] + " cut by " + std::to_string(cut));
+            std::string damaged = encrypted;
+            damaged.erase(end - cut, cut);
+            EXPECT_EQ(decrypt(damaged), "1 line is not a whole number of 8-byte blocks: the file was cut or "
+                                        "changed, and that line is not the text.");
+            std::vector<std::string> back;
+            const std::string bytes = read_bytes(folder / "notes.dec");
+            for (std::size_t from = 0, at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2) {
+                back.push_back(bytes.substr(from, at - from));
+            }
+            ASSERT_EQ(back.size(), files[f].size());
+            for (std::size_t i = 0; i < back.size(); ++i) {
+                if (i != cut_line[f]) {
+                    EXPECT_EQ(back[i], files[f][i]);
+                }
+            }
+        }
+    }
+}
+
+// Five short lines, one of 8 characters three times, whose block begins
+// with CR LF: each pair there could end an empty line, the rest of the
+// block read two bytes out of step. The file shows too little of its text
+// for its own counts to tell; what any text is like does.
+TEST_F(decrypt_verdicts, a_small_file_whose_repeated_line_begins_with_a_line_end_comes_back)
+{
+    const std::string line = "pOzxBlk5";
+    std::string block = line;
+    make_block_cipher("tmredfpf")->encrypt_blocks(reinterpret_cast<unsigned char*>(block.data()), 1);
+    ASSERT_EQ(block.substr(0, 2), "\r\n");
+    for (const std::string& text : {line + "\r\n" + line + "\r\n" + line + "\r\nTom\r\ntodo\r\n",
+                                    "ok\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\nalpha\r\n",
+                                    line + "\r\ntodo\r\n" + line + "\r\n" + line + "\r\nnotes\r\n"}) {
+        password.text = "tmredfpf";  // decrypt() puts the fixture's back
+        EXPECT_EQ(decrypt(encrypt(text), "tmredfpf"), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+    }
+}
+
+// One or two lines that fill whole groups have no filling to show, but
+// printable bytes are evidence for the password, not against it; nor is a
+// line of random printable characters in prose a doubt.
+TEST_F(decrypt_verdicts, short_files_of_whole_groups_are_no_false_alarm)
+{
+    for (const char* text : {":orphan:\r\n", "program testuid;\r\n", "/* rsa-encrypt.c\r\n",
+                             "#!/bin/sh\r\nexit 0\r\n", "README\r\n========\r\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decrypt(encrypt(text)), "");
+        EXPECT_TRUE(boxes.confirmations.empty());
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+    }
+    const std::string prose = ten_lines() + "q7#Kv!2x\r\n" + ten_lines();
+    EXPECT_EQ(decrypt(encrypt(prose)), "");
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), prose);
 }
 
 // Lines of random bytes (encrypted data kept as lines) decrypt to noise

@@ -107,15 +107,16 @@ TEST(message_box, a_question_defaults_to_cancel)
     for (const int pressed : {IDOK, IDCANCEL}) {
         std::wstring shown;
         bool cancel_is_default = false;
+        bool ok_is_default = true;
         answer_with([&](HWND box) {
             wchar_t text[512] = {};
             GetDlgItemTextW(box, 0xFFFF, text, 512);
             shown = text;
-            // The default button is drawn as such and has the focus, so
-            // Enter cancels (Wine reports the box's own default id as OK).
-            const HWND cancel = GetDlgItem(box, IDCANCEL);
-            cancel_is_default = (GetWindowLongW(cancel, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
-                                GetFocus() == cancel;
+            const auto is_default = [box](int id) {
+                return (GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+            };
+            cancel_is_default = is_default(IDCANCEL) && GetFocus() == GetDlgItem(box, IDCANCEL);
+            ok_is_default = is_default(IDOK);
             SendMessageW(box, WM_COMMAND, pressed, 0);
         });
         win32_dialogs boxes(GetModuleHandleW(nullptr));
@@ -126,6 +127,7 @@ TEST(message_box, a_question_defaults_to_cancel)
         EXPECT_EQ(shown, L"The File a.enc is Decrypted but not Stored as a.dec\n\nThe result does not read as "
                          L"text.\nSome lines may be wrong.\n\nStore it anyway?");
         EXPECT_TRUE(cancel_is_default);
+        EXPECT_FALSE(ok_is_default);
     }
 }
 
