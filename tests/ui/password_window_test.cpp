@@ -2,14 +2,17 @@
 // tick, the keyboard, and the hand-over.
 #include "ui/qt/get_password_frm.h"
 #include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/qt_window_services.h"
 
 #include "find_control.h"
+#include "modal.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -269,6 +272,35 @@ private slots:
         command1()->setFocus();
         QTest::keyClick(command1(), Qt::Key_Return);
         QVERIFY(timer1()->isActive());
+    }
+
+    // With the real message box: once it is closed, what the user types goes
+    // into the box it emptied, not to the Ok just pressed.
+    void after_each_message_typing_goes_into_the_emptied_box()
+    {
+        delete window.data();
+        qt_dialogs real_boxes;
+        window = new get_password_frm(real_boxes, services, [](secret_text&) {});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const struct {
+            QPushButton* ok;
+            QLineEdit* emptied;
+        } cases[] = {{command1(), text1()}, {command2(), text2()}};
+        for (const auto& each : cases) {
+            text1()->setText("short");
+            each.ok->setFocus();
+            when_modal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::keyClick(each.ok, Qt::Key_Space);
+            // The offscreen platform has no window manager to give the
+            // activation back once the box is gone; ask for it as one would.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QCOMPARE(QApplication::focusWidget(), each.emptied);
+            QTest::keyClicks(QApplication::focusWidget(), "Secret#1");
+            QCOMPARE(each.emptied->text(), QString("Secret#1"));
+        }
+        delete window.data();
     }
 
     void characters_without_a_byte_are_refused_as_typed()

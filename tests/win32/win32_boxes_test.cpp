@@ -2,8 +2,12 @@
 // message box, answered from a timer while they wait, and what the
 // open-file dialog is asked to show.
 
+#include "ui/logic/logic_clock.h"
+#include "ui/win32/message_loop.h"
 #include "ui/win32/password_question.h"
+#include "ui/win32/program.h"
 #include "ui/win32/win32_dialogs.h"
+#include "ui/win32/win32_window_services.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,40 @@ TEST(message_box, a_question_defaults_to_cancel)
         EXPECT_EQ(shown, L"The File a.enc is Decrypted but not Stored as a.dec\n\nThe result does not read as "
                          L"text.\nSome lines may be wrong.\n\nStore it anyway?");
         EXPECT_TRUE(cancel_is_default);
+    }
+}
+
+// With the real message box: once it is closed, the focus is in the box it
+// emptied, so that what the user types next is not lost on the Ok button.
+TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
+{
+    // Last to go: the WM_QUIT the password window's close leaves.
+    struct quit_drain {
+        ~quit_drain()
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+        }
+    } drain;
+    win32_dialogs boxes(GetModuleHandleW(nullptr));
+    steady_logic_clock clock;
+    win32_window_services services(clock);
+    program windows(GetModuleHandleW(nullptr), boxes, services);
+    windows.start();
+    pump_pending();
+    get_password_frm& window = *windows.password_window();
+    const struct {
+        const char* ok;
+        const char* emptied;
+    } cases[] = {{"Command1", "Text1"}, {"Command2", "Text2"}};
+    for (const auto& each : cases) {
+        SetWindowTextW(window.control("Text1"), L"short");
+        SetFocus(window.control(each.ok));
+        answer_with([](HWND box) { SendMessageW(box, WM_COMMAND, IDOK, 0); });
+        SendMessageW(window.control(each.ok), BM_CLICK, 0, 0);
+        pump_pending();
+        EXPECT_EQ(GetFocus(), window.control(each.emptied)) << each.ok;
     }
 }
 

@@ -132,9 +132,11 @@ TEST(get_password_frm, first_ok_with_a_wrong_length_says_so_and_empties_Text1)
     for (const std::wstring& typed : {std::wstring(L"Secret1"), std::wstring(L"Secret#12"), std::wstring()}) {
         win32_fixture program;
         SetWindowTextW(program.password("Text1"), typed.c_str());
+        SetFocus(program.password("Command1"));
         program.click(program.password("Command1"));
         EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
         EXPECT_EQ(program.text_of(program.password("Text1")), L"");
+        EXPECT_EQ(GetFocus(), program.password("Text1"));  // the next try is typed there
         EXPECT_FALSE(program.password_window().logic().timer_running());
     }
 }
@@ -190,9 +192,11 @@ TEST(get_password_frm, second_ok_with_a_mismatch_empties_Text2_only)
     win32_fixture program;
     SetWindowTextW(program.password("Text1"), L"Secret#1");
     SetWindowTextW(program.password("Text2"), L"secret#1");
+    SetFocus(program.password("Command2"));
     program.click(program.password("Command2"));
     EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Please verify the password again! ! !"});
     EXPECT_EQ(program.text_of(program.password("Text2")), L"");
+    EXPECT_EQ(GetFocus(), program.password("Text2"));
     EXPECT_EQ(program.text_of(program.password("Text1")), L"Secret#1");
     EXPECT_FALSE(program.program.existing_main_window());
 }
