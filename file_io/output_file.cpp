@@ -37,7 +37,7 @@ output_file::output_file(std::string path, std::string permissions_like)
     target_ = platform::final_target(path_);
     // The user protected it; the system would not let it be opened for writing.
     if (platform::is_read_only(target_)) {
-        throw file_error(path_, "is read-only; nothing was changed");
+        throw file_error(path_, "is read-only. Nothing was changed.");
     }
     temporary_ = platform::create_temporary_beside(target_);
     open_ = true;
