@@ -79,6 +79,8 @@ public:
     }
     void hide_progress() override { progress_visible = false; }
     void call_soon(std::function<void()> work) override { soon.push_back(std::move(work)); }
+    int box_closes = 0;
+    void close_boxes() override { ++box_closes; }
 
     // Runs what was left for the event loop, as it would.
     void run_event_loop()

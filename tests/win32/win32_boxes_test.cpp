@@ -2,6 +2,8 @@
 // message box, answered from a timer while they wait, and what the
 // open-file dialog is asked to show.
 
+#include "tests/win32/win32_fixture.h"
+#include "tests/windows/windows_fixture.h"
 #include "ui/logic/logic_clock.h"
 #include "ui/win32/message_loop.h"
 #include "ui/win32/password_question.h"
@@ -165,6 +167,49 @@ TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
         pump_pending();
         EXPECT_EQ(GetFocus(), window.control(each.emptied)) << each.ok;
     }
+}
+
+// Closed while its closing message is up, the main window takes the box
+// down with it and the program ends, as Quit would: nothing waits on a box
+// no window is left for.
+TEST(message_box, closing_the_main_window_while_a_box_is_up_closes_it_and_ends_the_program)
+{
+    struct quit_drain {
+        ~quit_drain()
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+        }
+    } drain;
+    win32_dialogs boxes(GetModuleHandleW(nullptr));
+    steady_logic_clock clock;
+    win32_window_services services(clock);
+    program windows(GetModuleHandleW(nullptr), boxes, services);
+    windows.start();
+    pump_pending();
+    get_password_frm& password = *windows.password_window();
+    SetWindowTextW(password.control("Text1"), L"Secret#1");
+    SetWindowTextW(password.control("Text2"), L"Secret#1");
+    SendMessageW(password.control("Command2"), BM_CLICK, 0, 0);
+    HWND main = windows.main_window().handle();
+
+    testing::temp_folder folder;
+    testing::write_bytes(folder.path() / "a.txt", "alpha\r\n");
+    testing::write_bytes(folder.path() / "b.txt", "beta\r\n");
+    bool box_was_up = false;
+    answer_with([&](HWND) {
+        box_was_up = true;
+        PostMessageW(main, WM_CLOSE, 0, 0);  // the box is left unanswered
+    });
+    SendMessageW(main, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(testing::drop_of({folder.path() / "a.txt", folder.path() / "b.txt"})), 0);
+    // Returns once the box has gone; a box left up would wait here.
+    const bool running = pump_pending();
+    EXPECT_TRUE(box_was_up);
+    EXPECT_TRUE(services.ended());
+    EXPECT_FALSE(running);
+    EXPECT_EQ(varnelle_box(), nullptr);
 }
 
 // A filter list as GetOpenFileNameW takes it, its NULs included.

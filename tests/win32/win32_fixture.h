@@ -13,6 +13,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include <string>
 
@@ -107,6 +113,25 @@ inline void change_dpi(HWND window, unsigned dpi)
     RECT outer;
     GetWindowRect(window, &outer);
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&outer));
+}
+
+// An HDROP as Explorer would give it, for `paths`.
+inline HDROP drop_of(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring names;
+    for (const auto& path : paths) {
+        names += path.wstring();
+        names.push_back(L'\0');
+    }
+    names.push_back(L'\0');
+    const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 }  // namespace varnelle::testing

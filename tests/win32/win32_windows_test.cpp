@@ -285,25 +285,6 @@ TEST(main_frm, shows_progress_along_its_bottom_edge_while_a_command_runs)
     EXPECT_FALSE(IsWindowVisible(program.main("progress_bar")));
 }
 
-// An HDROP as Explorer would give it, for `paths`.
-HDROP drop_of(const std::vector<std::filesystem::path>& paths)
-{
-    std::wstring names;
-    for (const auto& path : paths) {
-        names += path.wstring();
-        names.push_back(L'\0');
-    }
-    names.push_back(L'\0');
-    const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST(main_frm, runs_dropped_files_one_after_another)
 {
     win32_fixture program;

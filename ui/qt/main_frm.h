@@ -60,6 +60,7 @@ private:
     void show_progress(double part) override;
     void hide_progress() override;
     void call_soon(std::function<void()> work) override;
+    void close_boxes() override;
 
     void place_progress_bar();
 
