@@ -206,6 +206,14 @@ void main_frm::close_boxes()
 void main_frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    window_closed();
+}
+
+void main_frm::window_closed()
+{
+    // Gone from the screen at once; the program ends once a running
+    // command has unwound.
+    hide();
     logic_.closed();
 }
 

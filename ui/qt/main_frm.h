@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/logic/main_window_logic.h"
+#include "ui/qt/blocked_close.h"
 
 #include <QWidget>
 
@@ -63,10 +64,14 @@ private:
     void close_boxes() override;
 
     void place_progress_bar();
+    // However the window closed (its close event, or a close Qt dropped
+    // because a box was up): the program ends.
+    void window_closed();
 
     QPushButton* enc_btn = nullptr;
     QPushButton* dec_btn = nullptr;
     QProgressBar* progress_bar = nullptr;
+    blocked_close blocked_close_{*this, [this] { window_closed(); }};
 };
 
 }  // namespace varnelle::qt
