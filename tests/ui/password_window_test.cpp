@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 #include <string>
@@ -305,11 +306,19 @@ private slots:
 
     void characters_without_a_byte_are_refused_as_typed()
     {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(!QToolTip::isVisible());
         // keyClicks takes ASCII only; each of these is a key with its text.
         for (const QChar c : QString::fromUtf8("пароль12")) {
             QTest::sendKeyEvent(QTest::Click, text1(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QCOMPARE(text1()->text(), QString("12"));
+        // Refused with a sign, as the system shows one, the focus kept.
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().startsWith("Unacceptable Character\n"));
+        QCOMPARE(QApplication::focusWidget(), text1());
+        QTest::keyClicks(text1(), "ab");
+        QCOMPARE(text1()->text(), QString("12ab"));
     }
 
     void closing_the_window_ends_the_program()

@@ -115,12 +115,32 @@ TEST(get_password_frm, Frame1_fills_its_own_face)
     DeleteDC(canvas);
 }
 
+// The balloon tips a box of this thread is asked to show, by their titles:
+// Wine's edit box shows none, so the request is what can be seen.
+std::vector<std::wstring> balloon_titles;
+
+LRESULT CALLBACK watch_balloons(int code, WPARAM wparam, LPARAM lparam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == EM_SHOWBALLOONTIP) {
+        balloon_titles.emplace_back(reinterpret_cast<const EDITBALLOONTIP*>(sent->lParam)->pszTitle);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 TEST(get_password_frm, boxes_take_only_characters_with_a_windows_1252_byte)
 {
     win32_fixture program;
     HWND text1 = program.password("Text1");
+    SetFocus(text1);
+    balloon_titles.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watch_balloons, nullptr, GetCurrentThreadId());
     program.type(text1, L"Ab\u20AC\u0100\u00E9");  // U+0100 has no byte
     EXPECT_EQ(program.text_of(text1), L"Ab\u20AC\u00E9");
+    // Refused with the system's balloon tip on the box, the focus kept.
+    EXPECT_EQ(GetFocus(), text1);
+    EXPECT_EQ(balloon_titles, std::vector<std::wstring>{L"Unacceptable Character"});
+    UnhookWindowsHookEx(hook);
     EXPECT_FALSE(SetWindowTextW(text1, L"\u4E2D"));
     secret_text read;
     program.password_window().read_box(password_box::Text1, read);
