@@ -235,6 +235,10 @@ TEST(open_file_dialog, offers_all_files_first_and_the_default_extension_second)
         EXPECT_EQ(request.folder, L"C:\\");
         EXPECT_EQ(request.filters, each.filters) << each.extension;
         EXPECT_EQ(request.default_suffix, each.suffix) << each.extension;
+        // IFileOpenDialog takes the same filters as name and pattern.
+        ASSERT_FALSE(request.types.empty());
+        EXPECT_EQ(request.types.front().name, L"All files (*.*)");
+        EXPECT_EQ(request.types.back().pattern, std::wstring(each.extension.begin(), each.extension.end()));
     }
     // The setting lasts: a later dialog shows what "Decrypt a File" set.
     win32_dialogs boxes(GetModuleHandleW(nullptr));
