@@ -27,13 +27,14 @@ namespace varnelle::testing {
 inline const std::string good_password = "Secret#1";
 
 struct win32_fixture {
-    win32_fixture()
+    // `files`: as named on the program's command line.
+    explicit win32_fixture(std::vector<std::string> files = {})
     {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
         services.set_poll_interval(std::chrono::milliseconds(0));
         // Ending the program is seen, not acted on: the test goes on.
-        program.start();
+        program.start(std::move(files));
         pump();
     }
 

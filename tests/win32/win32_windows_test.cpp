@@ -321,6 +321,24 @@ TEST(main_frm, runs_dropped_files_one_after_another)
     EXPECT_EQ(program.boxes.messages.size(), 2u);  // the folder is no file
 }
 
+// Files named on the command line (Explorer's "Open" of a .enc file, "Send
+// to") wait for the password, then run as a drop: each .enc decrypted, any
+// other file encrypted.
+TEST(main_frm, files_named_on_the_command_line_run_as_a_drop_once_the_password_is_in)
+{
+    temp_folder folder;
+    write_bytes(folder.path() / "notes.enc", expected_cipher_file(good_password, {"dear diary"}));
+    write_bytes(folder.path() / "todo.txt", "milk\r\n");
+    win32_fixture program({utf8(folder.path() / "notes.enc"), utf8(folder.path() / "todo.txt")});
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "notes.dec"));  // not before the password
+    program.hand_over();
+    program.pump();
+    EXPECT_EQ(read_bytes(folder.path() / "notes.dec"), "dear diary\r\n");
+    EXPECT_EQ(read_bytes(folder.path() / "todo.enc"), expected_cipher_file(good_password, {"milk"}));
+    EXPECT_EQ(program.boxes.messages.size(), 2u);
+    EXPECT_TRUE(program.boxes.extensions_at_choice.empty());  // no dialog
+}
+
 TEST(main_frm, closing_it_ends_the_program)
 {
     win32_fixture program;

@@ -45,6 +45,8 @@ public:
     // Shows the window in front (show_window); the password window's
     // hand-over calls it.
     void show_in_front() { show_window(); }
+    // Files named on the command line, run as if dropped on the window.
+    void open_files(std::vector<std::string> files) { logic_.files_dropped(std::move(files)); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
