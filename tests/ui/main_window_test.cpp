@@ -9,6 +9,7 @@
 #include "find_control.h"
 #include "modal.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,19 @@ private slots:
             QVERIFY2(control<QWidget>(name)->isHidden(), name);
         }
         QCOMPARE(control<QLabel>("Label1")->text(), QString("Password: "));
+        // What a screen reader is told: the buttons by their captions, the
+        // pictures as unnamed graphics.
+        for (const auto& [name, spoken] : {std::pair<const char*, QString>{"enc_btn", "Encrypt a File"},
+                                           {"dec_btn", "Decrypt a File"},
+                                           {"quit_btn", "Quit"}}) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(button(name));
+            QCOMPARE(shown->text(QAccessible::Name), spoken);
+            QCOMPARE(shown->role(), QAccessible::Button);
+        }
+        for (QLabel* picture : {image1, image2}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->role(), QAccessible::Graphic);
+            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->text(QAccessible::Name), QString());
+        }
         QCOMPARE(button("encrypt_btn")->text(), QString("&Encrypt"));
     }
 

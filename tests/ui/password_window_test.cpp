@@ -8,6 +8,7 @@
 #include "find_control.h"
 #include "modal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,18 @@ private slots:
         QCOMPARE(timer1()->interval(), 100);
         QVERIFY(!timer1()->isActive());
         QCOMPARE(window->focusWidget(), text1());
+        // What a screen reader is told of each control.
+        for (const auto& [widget, name] : {std::pair<QWidget*, QString>{text1(), "Password"},
+                                           {text2(), "Confirm password"}}) {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(widget);
+            QCOMPARE(box->text(QAccessible::Name), name);
+            QCOMPARE(box->role(), QAccessible::EditableText);
+            QVERIFY(box->state().passwordEdit);
+        }
+        for (QPushButton* button : {command1(), command2()}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QString("Ok"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+        }
 
         // Label1 lies below the frame's edge, the second box and button
         // below the window's: none of them is in view yet.
