@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <array>
 #include <filesystem>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace varnelle::testing {
@@ -337,6 +339,64 @@ TEST(main_frm, files_named_on_the_command_line_run_as_a_drop_once_the_password_i
     EXPECT_EQ(read_bytes(folder.path() / "todo.enc"), expected_cipher_file(good_password, {"milk"}));
     EXPECT_EQ(program.boxes.messages.size(), 2u);
     EXPECT_TRUE(program.boxes.extensions_at_choice.empty());  // no dialog
+}
+
+// What a screen reader is told of a control, through oleacc.
+struct spoken {
+    std::wstring name;
+    long role = 0;
+    long state = 0;
+};
+
+spoken accessible_of(HWND control)
+{
+    spoken found;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+        return found;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &name)) && name) {
+        found.name = name;
+        SysFreeString(name);
+    }
+    VARIANT value{};
+    if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) {
+        found.role = value.lVal;
+    }
+    if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) {
+        found.state = value.lVal;
+    }
+    object->Release();
+    return found;
+}
+
+// As far as Wine's oleacc goes: it gives every control a plain client
+// object (role 10), takes no annotation (the password boxes' names) and
+// names an edit box after a label near it; README says what it leaves.
+TEST(main_frm, a_screen_reader_is_told_the_buttons_names_and_that_the_boxes_hold_passwords)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        win32_fixture program;
+        for (const char* control : {"Text1", "Text2"}) {
+            const spoken entry = accessible_of(program.password(control));
+            EXPECT_EQ(entry.role, ROLE_SYSTEM_TEXT) << control;
+            EXPECT_TRUE(entry.state & STATE_SYSTEM_PROTECTED) << control;  // a password box
+        }
+        EXPECT_EQ(accessible_of(program.password("Command1")).name, L"Ok");
+        program.hand_over();
+        for (const auto& [control, name] : {std::pair<const char*, const wchar_t*>{"enc_btn", L"Encrypt a File"},
+                                            {"dec_btn", L"Decrypt a File"},
+                                            {"quit_btn", L"Quit"}}) {
+            EXPECT_EQ(accessible_of(program.main(control)).name, name) << control;
+        }
+    }
+    CoUninitialize();
 }
 
 TEST(main_frm, closing_it_ends_the_program)
