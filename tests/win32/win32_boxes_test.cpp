@@ -135,11 +135,9 @@ TEST(message_box, a_question_defaults_to_cancel)
     }
 }
 
-// With the real message box: once it is closed, the focus is in the box it
-// emptied, so that what the user types next is not lost on the Ok button.
-TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
-{
-    // Last to go: the WM_QUIT the password window's close leaves.
+// The program's windows over the real boxes, the password window up.
+struct with_real_boxes {
+    // Last to go: the WM_QUIT the windows' end leaves.
     struct quit_drain {
         ~quit_drain()
         {
@@ -148,13 +146,24 @@ TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
             }
         }
     } drain;
-    win32_dialogs boxes(GetModuleHandleW(nullptr));
+    win32_dialogs boxes{GetModuleHandleW(nullptr)};
     steady_logic_clock clock;
-    win32_window_services services(clock);
-    program windows(GetModuleHandleW(nullptr), boxes, services);
-    windows.start();
-    pump_pending();
-    get_password_frm& window = *windows.password_window();
+    win32_window_services services{clock};
+    program windows{GetModuleHandleW(nullptr), boxes, services};
+
+    with_real_boxes()
+    {
+        windows.start();
+        pump_pending();
+    }
+};
+
+// With the real message box: once it is closed, the focus is in the box it
+// emptied, so that what the user types next is not lost on the Ok button.
+TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
+{
+    with_real_boxes real;
+    get_password_frm& window = *real.windows.password_window();
     const struct {
         const char* ok;
         const char* emptied;
@@ -174,20 +183,8 @@ TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
 // no window is left for.
 TEST(message_box, closing_the_main_window_while_a_box_is_up_closes_it_and_ends_the_program)
 {
-    struct quit_drain {
-        ~quit_drain()
-        {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-            }
-        }
-    } drain;
-    win32_dialogs boxes(GetModuleHandleW(nullptr));
-    steady_logic_clock clock;
-    win32_window_services services(clock);
-    program windows(GetModuleHandleW(nullptr), boxes, services);
-    windows.start();
-    pump_pending();
+    with_real_boxes real;
+    program& windows = real.windows;
     get_password_frm& password = *windows.password_window();
     SetWindowTextW(password.control("Text1"), L"Secret#1");
     SetWindowTextW(password.control("Text2"), L"Secret#1");
@@ -207,7 +204,7 @@ TEST(message_box, closing_the_main_window_while_a_box_is_up_closes_it_and_ends_t
     // Returns once the box has gone; a box left up would wait here.
     const bool running = pump_pending();
     EXPECT_TRUE(box_was_up);
-    EXPECT_TRUE(services.ended());
+    EXPECT_TRUE(real.services.ended());
     EXPECT_FALSE(running);
     EXPECT_EQ(varnelle_box(), nullptr);
 }
