@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -125,6 +126,9 @@ private slots:
             dialog_up = true;
             dialog->selectFile(path("notes.txt"));
             ask_to_close(*window);
+            // Should the close be lost, the dialog would wait for ever:
+            // cancel it after a while so that the test fails instead.
+            QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
         });
         QTest::mouseClick(window->findChild<QWidget*>("enc_btn"), Qt::LeftButton);
         QVERIFY(dialog_up);
