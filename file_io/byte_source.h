@@ -14,7 +14,7 @@ namespace varnelle {
 
 // How the failure of a changed input ends: its output was not stored. A
 // result going out on a stream says otherwise, and replaces this.
-inline constexpr std::string_view nothing_written = "; nothing was written";
+inline constexpr std::string_view nothing_written = ". Nothing was written.";
 
 class byte_source {
 public:

@@ -19,7 +19,7 @@ public:
 
     // what() reads "The File <path> <statement>", for a failure that the
     // system did not report, e.g. "The File /tmp/a.txt changed while it was
-    // read; nothing was written".
+    // read. Nothing was written.".
     file_error(std::string path, const std::string& statement)
         : std::runtime_error("The File " + path + " " + statement),
           path_(std::move(path)),

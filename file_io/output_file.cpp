@@ -38,7 +38,7 @@ output_file::output_file(std::string path, std::string permissions_like)
     target_ = place.target;
     // The user protected it; the system would not let it be opened for writing.
     if (place.read_only) {
-        throw file_error(path_, "is read-only; nothing was changed");
+        throw file_error(path_, "is read-only. Nothing was changed.");
     }
     temporary_ = platform::create_temporary_beside(target_);
     open_ = true;

@@ -116,7 +116,7 @@ std::string failure_over_stream(const std::string& failure)
         return failure;
     }
     return failure.substr(0, failure.size() - nothing_written.size()) +
-           "; what went to standard output before is not the whole result";
+           ". What went to standard output before is not the whole result.";
 }
 
 }  // namespace varnelle

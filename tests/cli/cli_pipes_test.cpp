@@ -116,8 +116,8 @@ TEST_F(cli_pipes, a_failure_after_output_streamed_out_does_not_say_nothing_was_w
                  shell_word(large) + " 2>" + shell_word(err) + " | { head -c 1 >/dev/null; printf x >> " +
                  shell_word(large) + "; cat >/dev/null; }");
     EXPECT_EQ(folder.read("err"), "varnelle-cli: The File " + large +
-                                      " changed while it was read; what went to standard output "
-                                      "before is not the whole result\n");
+                                      " changed while it was read. What went to standard output "
+                                      "before is not the whole result.\n");
 }
 
 // A file of "-" is still a file by its path.

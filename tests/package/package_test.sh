@@ -94,6 +94,11 @@ grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metain
 
 desktop-file-validate "$usr/share/applications/org.varnelle.Varnelle.desktop" ||
   fail "desktop-file-validate"
+# File managers offer it for .enc and text files, and hand it the files.
+entry=$usr/share/applications/org.varnelle.Varnelle.desktop
+grep -qx 'Exec=varnelle %F' "$entry" || fail "the desktop entry does not take files: $(grep Exec "$entry")"
+grep -qx 'MimeType=application/x-varnelle-encrypted;text/plain;' "$entry" ||
+  fail "the desktop entry lists no file types: $(grep MimeType "$entry" || true)"
 appstreamcli validate --no-net "$usr/share/metainfo/org.varnelle.Varnelle.metainfo.xml" ||
   fail "appstreamcli validate"
 

@@ -143,7 +143,7 @@ TEST_P(changed_input, fails_with_its_name_and_keeps_the_old_output)
 
     EXPECT_EQ(result.status, outcome::failed);
     EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + input +
-                                                          " changed while it was read; nothing was written"});
+                                                          " changed while it was read. Nothing was written."});
     EXPECT_TRUE(boxes.messages.empty());
     EXPECT_EQ(read_bytes(folder / "notes.enc"), old_output);
     EXPECT_EQ(folder.names(), names_before) << "a temporary file is left";

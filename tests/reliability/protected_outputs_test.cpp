@@ -62,7 +62,7 @@ TEST_F(protected_outputs, a_read_only_output_is_refused_and_kept)
         fs::permissions(folder / "notes.enc", mode);
         EXPECT_EQ(encrypt().status, outcome::failed);
         EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
-                                                              " is read-only; nothing was changed"});
+                                                              " is read-only. Nothing was changed."});
         EXPECT_TRUE(boxes.messages.empty());
         EXPECT_EQ(read_bytes(folder / "notes.enc"), old_output);
         EXPECT_EQ(fs::status(folder / "notes.enc").permissions(), mode);
@@ -81,7 +81,7 @@ TEST_F(protected_outputs, a_link_to_a_read_only_file_is_refused)
     fs::create_symlink("kept.enc", folder / "notes.enc");
     EXPECT_EQ(encrypt().status, outcome::failed);
     EXPECT_EQ(boxes.failures, std::vector<std::string>{"The File " + (folder / "notes.enc") +
-                                                          " is read-only; nothing was changed"});
+                                                          " is read-only. Nothing was changed."});
     EXPECT_EQ(read_bytes(folder / "kept.enc"), old_output);
     EXPECT_TRUE(fs::is_symlink(folder / "notes.enc"));
 }

@@ -25,6 +25,9 @@ public:
     // Runs as a message box would appear, while its caller still waits; a
     // test looks at the windows at that moment.
     std::function<void(const std::string&)> on_message;
+    // Runs as any box appears (the dialog, the question, a message), named
+    // by its call: "choose_file", "ask_text", "show_message", ...
+    std::function<void(const std::string&)> on_box;
 
     std::string extension = "*.*";
     std::vector<std::string> extensions_at_choice;  // the default extension each dialog showed
@@ -44,6 +47,7 @@ public:
     std::string choose_file() override
     {
         extensions_at_choice.push_back(extension);
+        appears("choose_file");
         if (chosen_files.empty()) {
             return {};
         }
@@ -56,6 +60,7 @@ public:
     std::optional<std::string> ask_text(const std::string& prompt) override
     {
         prompts.push_back(prompt);
+        appears("ask_text");
         if (answers.empty()) {
             return std::nullopt;
         }
@@ -66,18 +71,21 @@ public:
     void show_message(const std::string& text) override
     {
         messages.push_back(text);
+        appears("show_message");
         shown(text);
     }
     void show_warning(const std::string& message, const std::vector<std::string>& warning) override
     {
         warnings.push_back(message);
         warning_texts.push_back(warning);
+        appears("show_warning");
         shown(message);
     }
     bool confirm(const std::string& message, const std::vector<std::string>& warning,
                  const std::string& question) override
     {
         confirmations.push_back({message, warning, question});
+        appears("confirm");
         shown(message);
         if (confirm_answers.empty()) {
             return false;
@@ -89,6 +97,7 @@ public:
     void show_failure(const std::string& text) override
     {
         failures.push_back(text);
+        appears("show_failure");
         shown(text);
     }
 
@@ -99,6 +108,12 @@ public:
     }
 
 private:
+    void appears(const std::string& box)
+    {
+        if (on_box) {
+            on_box(box);
+        }
+    }
     void shown(const std::string& text)
     {
         if (on_message) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
     std::string text1;
     std::string text2;
     int closes = 0;
+    std::optional<password_box> focus = password_box::Text1;  // nullopt: a button
 
     float window_height() const override { return window; }
     void set_window_height(float twips) override { window = twips; }
@@ -46,6 +48,7 @@ public:
         into.text = box == password_box::Text1 ? text1 : text2;
     }
     void clear_box(password_box box) override { (box == password_box::Text1 ? text1 : text2).clear(); }
+    void focus_box(password_box box) override { focus = box; }
     void close_window() override { ++closes; }
 };
 
@@ -76,6 +79,8 @@ public:
     }
     void hide_progress() override { progress_visible = false; }
     void call_soon(std::function<void()> work) override { soon.push_back(std::move(work)); }
+    int box_closes = 0;
+    void close_boxes() override { ++box_closes; }
 
     // Runs what was left for the event loop, as it would.
     void run_event_loop()

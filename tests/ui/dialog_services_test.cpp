@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QApplication>
 #include <QFileDialog>
@@ -39,13 +40,30 @@ class dialog_services_test : public QObject {
 
 private:
     QTemporaryDir home;
+    QTemporaryDir config;
+
+    // Everything under `folder`, its subfolders' contents included.
+    static QStringList everything_in(const QString& folder)
+    {
+        QStringList found;
+        QDirIterator each(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (each.hasNext()) {
+            found << QDir(folder).relativeFilePath(each.next());
+        }
+        found.sort();
+        return found;
+    }
 
 private slots:
     void initTestCase()
     {
-        // The open-file dialog starts in the user's home folder.
+        // The open-file dialog starts in the user's home folder. Both
+        // folders start empty: the program is to leave nothing in them.
         QVERIFY(home.isValid());
+        QVERIFY(config.isValid());
         qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     }
 
     void message_box_is_titled_varnelle_and_closes_on_ok()
@@ -155,6 +173,11 @@ private slots:
         QCOMPARE(filters, QStringList({"All files (*)", "Encrypted files (*.enc)"}));
         QCOMPARE(suffix, QString("enc"));
         QCOMPARE(services.default_extension(), std::string("*.enc"));
+
+        // The program keeps no settings: the dialog's own (its last folder,
+        // its history) are written nowhere.
+        QCOMPARE(everything_in(home.path()), QStringList({"letters", "letters/notes.txt"}));
+        QCOMPARE(everything_in(config.path()), QStringList());
     }
 
     // "Store it anyway?": OK and Cancel, Cancel the default and Escape's

@@ -3,15 +3,19 @@
 // tests' fake dialogs.
 #include "ui/qt/main_frm.h"
 #include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/qt_window_services.h"
 
 #include "find_control.h"
+#include "modal.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +25,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -157,6 +162,19 @@ private slots:
             QVERIFY2(control<QWidget>(name)->isHidden(), name);
         }
         QCOMPARE(control<QLabel>("Label1")->text(), QString("Password: "));
+        // What a screen reader is told: the buttons by their captions, the
+        // pictures as unnamed graphics.
+        for (const auto& [name, spoken] : {std::pair<const char*, QString>{"enc_btn", "Encrypt a File"},
+                                           {"dec_btn", "Decrypt a File"},
+                                           {"quit_btn", "Quit"}}) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(button(name));
+            QCOMPARE(shown->text(QAccessible::Name), spoken);
+            QCOMPARE(shown->role(), QAccessible::Button);
+        }
+        for (QLabel* picture : {image1, image2}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->role(), QAccessible::Graphic);
+            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->text(QAccessible::Name), QString());
+        }
         QCOMPARE(button("encrypt_btn")->text(), QString("&Encrypt"));
     }
 
@@ -391,6 +409,32 @@ private slots:
         // The message box shows it escaped (dialog_services_test).
         QCOMPARE(boxes.messages[0], encrypted_message(path("two\nlines.txt"), path("two\nlines.enc")));
         QVERIFY(QFile::exists(path("two\nlines.enc")));
+    }
+
+    // With the real boxes: closed while a drop's first closing message is
+    // up, the window takes the box down and the program ends; the second
+    // message is not shown.
+    void closing_while_a_box_is_up_closes_it_and_ends_the_program()
+    {
+        qt_dialogs real_boxes;
+        window = std::make_unique<main_frm>(real_boxes, *services);
+        window->password.text = "abcdefgh";
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        write_all(path("a.txt"), "first\r\n");
+        write_all(path("b.txt"), "second\r\n");
+        int boxes_up = 0;
+        const auto close_on_box = [&](QMessageBox*) {
+            ++boxes_up;
+            window->close();  // the box is left unanswered
+        };
+        when_modal<QMessageBox>(close_on_box);
+        QVERIFY(drop({path("a.txt"), path("b.txt")}));
+        QTRY_VERIFY(program_ended);
+        QCOMPARE(boxes_up, 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!window->command_running());
+        window.reset();
     }
 
     void a_drop_during_a_command_is_ignored()

@@ -2,20 +2,26 @@
 // tick, the keyboard, and the hand-over.
 #include "ui/qt/get_password_frm.h"
 #include "tests/support/fake_dialogs.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/qt_window_services.h"
 
 #include "find_control.h"
+#include "modal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,6 +107,18 @@ private slots:
         QCOMPARE(timer1()->interval(), 100);
         QVERIFY(!timer1()->isActive());
         QCOMPARE(window->focusWidget(), text1());
+        // What a screen reader is told of each control.
+        for (const auto& [widget, name] : {std::pair<QWidget*, QString>{text1(), "Password"},
+                                           {text2(), "Confirm password"}}) {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(widget);
+            QCOMPARE(box->text(QAccessible::Name), name);
+            QCOMPARE(box->role(), QAccessible::EditableText);
+            QVERIFY(box->state().passwordEdit);
+        }
+        for (QPushButton* button : {command1(), command2()}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QString("Ok"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+        }
 
         // Label1 lies below the frame's edge, the second box and button
         // below the window's: none of them is in view yet.
@@ -271,13 +289,50 @@ private slots:
         QVERIFY(timer1()->isActive());
     }
 
+    // With the real message box: once it is closed, what the user types goes
+    // into the box it emptied, not to the Ok just pressed.
+    void after_each_message_typing_goes_into_the_emptied_box()
+    {
+        delete window.data();
+        qt_dialogs real_boxes;
+        window = new get_password_frm(real_boxes, services, [](secret_text&) {});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const struct {
+            QPushButton* ok;
+            QLineEdit* emptied;
+        } cases[] = {{command1(), text1()}, {command2(), text2()}};
+        for (const auto& each : cases) {
+            text1()->setText("short");
+            each.ok->setFocus();
+            when_modal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::keyClick(each.ok, Qt::Key_Space);
+            // The offscreen platform has no window manager to give the
+            // activation back once the box is gone; ask for it as one would.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QCOMPARE(QApplication::focusWidget(), each.emptied);
+            QTest::keyClicks(QApplication::focusWidget(), "Secret#1");
+            QCOMPARE(each.emptied->text(), QString("Secret#1"));
+        }
+        delete window.data();
+    }
+
     void characters_without_a_byte_are_refused_as_typed()
     {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(!QToolTip::isVisible());
         // keyClicks takes ASCII only; each of these is a key with its text.
         for (const QChar c : QString::fromUtf8("пароль12")) {
             QTest::sendKeyEvent(QTest::Click, text1(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QCOMPARE(text1()->text(), QString("12"));
+        // Refused with a sign, as the system shows one, the focus kept.
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().startsWith("Unacceptable Character\n"));
+        QCOMPARE(QApplication::focusWidget(), text1());
+        QTest::keyClicks(text1(), "ab");
+        QCOMPARE(text1()->text(), QString("12ab"));
     }
 
     void closing_the_window_ends_the_program()

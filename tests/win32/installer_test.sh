@@ -34,6 +34,22 @@ entry=$("$wine" reg query "$key" </dev/null 2>/dev/null | tr -d '\r')
 grep -q 'DisplayName.*Varnelle' <<<"$entry" || fail "no entry among the installed programs: $entry"
 grep -q 'UninstallString.*uninstall.exe' <<<"$entry" || fail "the entry has no uninstaller: $entry"
 "$wine" "$install_dir/varnelle-cli.exe" --version </dev/null >/dev/null || fail "the installed varnelle-cli does not start"
+
+# Opened from Explorer: .enc files are Varnelle's, with the padlock, every
+# file has "Encrypt with Varnelle", and Send to holds Varnelle; each runs
+# varnelle.exe with the file's name.
+classes='HKCU\Software\Classes'
+registration_keys=("$classes\Varnelle.Encrypted" "$classes\*\shell\Varnelle.Encrypt"
+                   "$classes\Applications\varnelle.exe" "$classes\.enc")
+query() { "$wine" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+grep -q 'REG_SZ.*Varnelle.Encrypted' <<<"$(query "$classes\.enc" /ve)" || fail ".enc is not Varnelle's: $(query "$classes\.enc" /s)"
+grep -qF 'varnelle.exe,0' <<<"$(query "$classes\Varnelle.Encrypted\DefaultIcon" /ve)" || fail ".enc files have no padlock"
+for command_key in "$classes\Varnelle.Encrypted\shell\open\command" "$classes\*\shell\Varnelle.Encrypt\command"; do
+  grep -qF 'varnelle.exe" "%1"' <<<"$(query "$command_key" /ve)" || fail "$command_key does not run varnelle.exe with the file"
+done
+grep -q 'Encrypt with Varnelle' <<<"$(query "$classes\*\shell\Varnelle.Encrypt" /ve)" || fail "no \"Encrypt with Varnelle\""
+send_to=$(winepath -u "$menu_dir\Microsoft\Windows\SendTo\Varnelle.lnk")
+[ -f "$send_to" ] || fail "no Varnelle in Send to ($send_to)"
 if "$objdump" -h "$install_dir/varnelle-cli.exe" | grep -q '\.debug'; then
   fail "the installed varnelle-cli.exe holds debugging sections"
 fi
@@ -84,4 +100,10 @@ done
 if "$wine" reg query "$key" </dev/null >/dev/null 2>&1; then
   fail "the uninstaller left the entry among the installed programs"
 fi
+for registration in "${registration_keys[@]}"; do
+  if "$wine" reg query "$registration" </dev/null >/dev/null 2>&1; then
+    fail "the uninstaller left $registration: $(query "$registration" /s)"
+  fi
+done
+[ ! -e "$send_to" ] || fail "the uninstaller left Varnelle in Send to"
 echo "installer_test: installed in $user_dir\\Programs\\Varnelle and removed again"

@@ -2,8 +2,14 @@
 // message box, answered from a timer while they wait, and what the
 // open-file dialog is asked to show.
 
+#include "tests/win32/win32_fixture.h"
+#include "tests/windows/windows_fixture.h"
+#include "ui/logic/logic_clock.h"
+#include "ui/win32/message_loop.h"
 #include "ui/win32/password_question.h"
+#include "ui/win32/program.h"
 #include "ui/win32/win32_dialogs.h"
+#include "ui/win32/win32_window_services.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +137,80 @@ TEST(message_box, a_question_defaults_to_cancel)
     }
 }
 
+// The program's windows over the real boxes, the password window up.
+struct with_real_boxes {
+    // Last to go: the WM_QUIT the windows' end leaves.
+    struct quit_drain {
+        ~quit_drain()
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+        }
+    } drain;
+    win32_dialogs boxes{GetModuleHandleW(nullptr)};
+    steady_logic_clock clock;
+    win32_window_services services{clock};
+    program windows{GetModuleHandleW(nullptr), boxes, services};
+
+    with_real_boxes()
+    {
+        windows.start();
+        pump_pending();
+    }
+};
+
+// With the real message box: once it is closed, the focus is in the box it
+// emptied, so that what the user types next is not lost on the Ok button.
+TEST(message_box, after_a_password_message_the_focus_is_in_the_emptied_box)
+{
+    with_real_boxes real;
+    get_password_frm& window = *real.windows.password_window();
+    const struct {
+        const char* ok;
+        const char* emptied;
+    } cases[] = {{"Command1", "Text1"}, {"Command2", "Text2"}};
+    for (const auto& each : cases) {
+        SetWindowTextW(window.control("Text1"), L"short");
+        SetFocus(window.control(each.ok));
+        answer_with([](HWND box) { SendMessageW(box, WM_COMMAND, IDOK, 0); });
+        SendMessageW(window.control(each.ok), BM_CLICK, 0, 0);
+        pump_pending();
+        EXPECT_EQ(GetFocus(), window.control(each.emptied)) << each.ok;
+    }
+}
+
+// Closed while its closing message is up, the main window takes the box
+// down with it and the program ends, as Quit would: nothing waits on a box
+// no window is left for.
+TEST(message_box, closing_the_main_window_while_a_box_is_up_closes_it_and_ends_the_program)
+{
+    with_real_boxes real;
+    program& windows = real.windows;
+    get_password_frm& password = *windows.password_window();
+    SetWindowTextW(password.control("Text1"), L"Secret#1");
+    SetWindowTextW(password.control("Text2"), L"Secret#1");
+    SendMessageW(password.control("Command2"), BM_CLICK, 0, 0);
+    HWND main = windows.main_window().handle();
+
+    testing::temp_folder folder;
+    testing::write_bytes(folder.path() / "a.txt", "alpha\r\n");
+    testing::write_bytes(folder.path() / "b.txt", "beta\r\n");
+    bool box_was_up = false;
+    answer_with([&](HWND) {
+        box_was_up = true;
+        PostMessageW(main, WM_CLOSE, 0, 0);  // the box is left unanswered
+    });
+    SendMessageW(main, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(testing::drop_of({folder.path() / "a.txt", folder.path() / "b.txt"})), 0);
+    // Returns once the box has gone; a box left up would wait here.
+    const bool running = pump_pending();
+    EXPECT_TRUE(box_was_up);
+    EXPECT_TRUE(real.services.ended());
+    EXPECT_FALSE(running);
+    EXPECT_EQ(varnelle_box(), nullptr);
+}
+
 // A filter list as GetOpenFileNameW takes it, its NULs included.
 template <std::size_t length>
 std::wstring with_nuls(const wchar_t (&text)[length])
@@ -154,6 +234,10 @@ TEST(open_file_dialog, offers_all_files_first_and_the_default_extension_second)
         EXPECT_EQ(request.folder, L"C:\\");
         EXPECT_EQ(request.filters, each.filters) << each.extension;
         EXPECT_EQ(request.default_suffix, each.suffix) << each.extension;
+        // IFileOpenDialog takes the same filters as name and pattern.
+        ASSERT_FALSE(request.types.empty());
+        EXPECT_EQ(request.types.front().name, L"All files (*.*)");
+        EXPECT_EQ(request.types.back().pattern, std::wstring(each.extension.begin(), each.extension.end()));
     }
     // The setting lasts: a later dialog shows what "Decrypt a File" set.
     win32_dialogs boxes(GetModuleHandleW(nullptr));

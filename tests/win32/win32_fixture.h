@@ -13,6 +13,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include <string>
 
@@ -21,13 +27,14 @@ namespace varnelle::testing {
 inline const std::string good_password = "Secret#1";
 
 struct win32_fixture {
-    win32_fixture()
+    // `files`: as named on the program's command line.
+    explicit win32_fixture(std::vector<std::string> files = {})
     {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
         services.set_poll_interval(std::chrono::milliseconds(0));
         // Ending the program is seen, not acted on: the test goes on.
-        program.start();
+        program.start(std::move(files));
         pump();
     }
 
@@ -107,6 +114,25 @@ inline void change_dpi(HWND window, unsigned dpi)
     RECT outer;
     GetWindowRect(window, &outer);
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&outer));
+}
+
+// An HDROP as Explorer would give it, for `paths`.
+inline HDROP drop_of(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring names;
+    for (const auto& path : paths) {
+        names += path.wstring();
+        names.push_back(L'\0');
+    }
+    names.push_back(L'\0');
+    const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 }  // namespace varnelle::testing

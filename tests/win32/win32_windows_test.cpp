@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <array>
 #include <filesystem>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace varnelle::testing {
@@ -115,12 +117,32 @@ TEST(get_password_frm, Frame1_fills_its_own_face)
     DeleteDC(canvas);
 }
 
+// The balloon tips a box of this thread is asked to show, by their titles:
+// Wine's edit box shows none, so the request is what can be seen.
+std::vector<std::wstring> balloon_titles;
+
+LRESULT CALLBACK watch_balloons(int code, WPARAM wparam, LPARAM lparam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == EM_SHOWBALLOONTIP) {
+        balloon_titles.emplace_back(reinterpret_cast<const EDITBALLOONTIP*>(sent->lParam)->pszTitle);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 TEST(get_password_frm, boxes_take_only_characters_with_a_windows_1252_byte)
 {
     win32_fixture program;
     HWND text1 = program.password("Text1");
+    SetFocus(text1);
+    balloon_titles.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watch_balloons, nullptr, GetCurrentThreadId());
     program.type(text1, L"Ab\u20AC\u0100\u00E9");  // U+0100 has no byte
     EXPECT_EQ(program.text_of(text1), L"Ab\u20AC\u00E9");
+    // Refused with the system's balloon tip on the box, the focus kept.
+    EXPECT_EQ(GetFocus(), text1);
+    EXPECT_EQ(balloon_titles, std::vector<std::wstring>{L"Unacceptable Character"});
+    UnhookWindowsHookEx(hook);
     EXPECT_FALSE(SetWindowTextW(text1, L"\u4E2D"));
     secret_text read;
     program.password_window().read_box(password_box::Text1, read);
@@ -132,9 +154,11 @@ TEST(get_password_frm, first_ok_with_a_wrong_length_says_so_and_empties_Text1)
     for (const std::wstring& typed : {std::wstring(L"Secret1"), std::wstring(L"Secret#12"), std::wstring()}) {
         win32_fixture program;
         SetWindowTextW(program.password("Text1"), typed.c_str());
+        SetFocus(program.password("Command1"));
         program.click(program.password("Command1"));
         EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Password Should be of 8 Characters length"});
         EXPECT_EQ(program.text_of(program.password("Text1")), L"");
+        EXPECT_EQ(GetFocus(), program.password("Text1"));  // the next try is typed there
         EXPECT_FALSE(program.password_window().logic().timer_running());
     }
 }
@@ -190,9 +214,11 @@ TEST(get_password_frm, second_ok_with_a_mismatch_empties_Text2_only)
     win32_fixture program;
     SetWindowTextW(program.password("Text1"), L"Secret#1");
     SetWindowTextW(program.password("Text2"), L"secret#1");
+    SetFocus(program.password("Command2"));
     program.click(program.password("Command2"));
     EXPECT_EQ(program.boxes.messages, std::vector<std::string>{"Please verify the password again! ! !"});
     EXPECT_EQ(program.text_of(program.password("Text2")), L"");
+    EXPECT_EQ(GetFocus(), program.password("Text2"));
     EXPECT_EQ(program.text_of(program.password("Text1")), L"Secret#1");
     EXPECT_FALSE(program.program.existing_main_window());
 }
@@ -281,25 +307,6 @@ TEST(main_frm, shows_progress_along_its_bottom_edge_while_a_command_runs)
     EXPECT_FALSE(IsWindowVisible(program.main("progress_bar")));
 }
 
-// An HDROP as Explorer would give it, for `paths`.
-HDROP drop_of(const std::vector<std::filesystem::path>& paths)
-{
-    std::wstring names;
-    for (const auto& path : paths) {
-        names += path.wstring();
-        names.push_back(L'\0');
-    }
-    names.push_back(L'\0');
-    const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST(main_frm, runs_dropped_files_one_after_another)
 {
     win32_fixture program;
@@ -314,6 +321,82 @@ TEST(main_frm, runs_dropped_files_one_after_another)
     EXPECT_EQ(read_bytes(folder.path() / "a.enc"), expected_cipher_file(good_password, {"alpha"}));
     EXPECT_EQ(read_bytes(folder.path() / "b.enc"), expected_cipher_file(good_password, {"beta"}));
     EXPECT_EQ(program.boxes.messages.size(), 2u);  // the folder is no file
+}
+
+// Files named on the command line (Explorer's "Open" of a .enc file, "Send
+// to") wait for the password, then run as a drop: each .enc decrypted, any
+// other file encrypted.
+TEST(main_frm, files_named_on_the_command_line_run_as_a_drop_once_the_password_is_in)
+{
+    temp_folder folder;
+    write_bytes(folder.path() / "notes.enc", expected_cipher_file(good_password, {"dear diary"}));
+    write_bytes(folder.path() / "todo.txt", "milk\r\n");
+    win32_fixture program({utf8(folder.path() / "notes.enc"), utf8(folder.path() / "todo.txt")});
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "notes.dec"));  // not before the password
+    program.hand_over();
+    program.pump();
+    EXPECT_EQ(read_bytes(folder.path() / "notes.dec"), "dear diary\r\n");
+    EXPECT_EQ(read_bytes(folder.path() / "todo.enc"), expected_cipher_file(good_password, {"milk"}));
+    EXPECT_EQ(program.boxes.messages.size(), 2u);
+    EXPECT_TRUE(program.boxes.extensions_at_choice.empty());  // no dialog
+}
+
+// What a screen reader is told of a control, through oleacc.
+struct spoken {
+    std::wstring name;
+    long role = 0;
+    long state = 0;
+};
+
+spoken accessible_of(HWND control)
+{
+    spoken found;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+        return found;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &name)) && name) {
+        found.name = name;
+        SysFreeString(name);
+    }
+    VARIANT value{};
+    if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) {
+        found.role = value.lVal;
+    }
+    if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) {
+        found.state = value.lVal;
+    }
+    object->Release();
+    return found;
+}
+
+// As far as Wine's oleacc goes: it gives every control a plain client
+// object (role 10), takes no annotation (the password boxes' names) and
+// names an edit box after a label near it; README says what it leaves.
+TEST(main_frm, a_screen_reader_is_told_the_buttons_names_and_that_the_boxes_hold_passwords)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        win32_fixture program;
+        for (const char* control : {"Text1", "Text2"}) {
+            const spoken entry = accessible_of(program.password(control));
+            EXPECT_EQ(entry.role, ROLE_SYSTEM_TEXT) << control;
+            EXPECT_TRUE(entry.state & STATE_SYSTEM_PROTECTED) << control;  // a password box
+        }
+        EXPECT_EQ(accessible_of(program.password("Command1")).name, L"Ok");
+        program.hand_over();
+        for (const auto& [control, name] : {std::pair<const char*, const wchar_t*>{"enc_btn", L"Encrypt a File"},
+                                            {"dec_btn", L"Decrypt a File"},
+                                            {"quit_btn", L"Quit"}}) {
+            EXPECT_EQ(accessible_of(program.main(control)).name, name) << control;
+        }
+    }
+    CoUninitialize();
 }
 
 TEST(main_frm, closing_it_ends_the_program)

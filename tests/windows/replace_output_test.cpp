@@ -72,7 +72,7 @@ TEST_F(ReplaceOutput, ReadOnlyOutputIsRefused)
     EXPECT_EQ(refused.status, command_result::outcome::failed);
     EXPECT_EQ(run.boxes.failures,
               std::vector<std::string>{"The File " + refused.output_path +
-                                       " is read-only; nothing was changed"});
+                                       " is read-only. Nothing was changed."});
     EXPECT_EQ(read_bytes(output()), "the old output\r\n");
     EXPECT_NE(attributes_of(output()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(utf8_names(folder.path()), (std::vector<std::string>{"notes.enc", "notes.txt"}));

@@ -5,7 +5,7 @@
 namespace varnelle {
 
 main_window_logic::main_window_logic(main_window_view& view, dialogs& boxes, window_services& services)
-    : view_(view), boxes_(boxes), services_(services)
+    : view_(view), boxes_(boxes, services), services_(services)
 {
     services_.set_progress_listener([this](const command_progress& done) { progress(done); });
 }
@@ -33,12 +33,18 @@ void main_window_logic::dec_click()
 
 void main_window_logic::quit_click()
 {
-    services_.end_program();
+    end();
 }
 
 void main_window_logic::closed()
 {
+    end();
+}
+
+void main_window_logic::end()
+{
     services_.end_program();
+    view_.close_boxes();
 }
 
 bool main_window_logic::run_command(const std::function<void()>& command)

@@ -14,6 +14,7 @@
 #include "commands/dialogs.h"
 #include "commands/file_commands.h"
 #include "engine/secret_text.h"
+#include "ui/logic/ending_dialogs.h"
 #include "ui/logic/window_services.h"
 
 #include <chrono>
@@ -45,6 +46,9 @@ public:
     // Runs `work` from the event loop once the current event is handled
     // (a drop is answered before its files run: the drag source waits).
     virtual void call_soon(std::function<void()> work) = 0;
+    // Closes the box the window's command has up, if any (the open-file
+    // dialog cancelled, a message dismissed): the program is ending.
+    virtual void close_boxes() = 0;
 };
 
 class main_window_logic {
@@ -68,8 +72,9 @@ public:
     void enc_click();
     void dec_click();
     void quit_click();
-    // The only window: closing it ends the program, a running command
-    // included (it stops at its next yield).
+    // The only window: closing it ends the program as Quit does, whatever
+    // is up: a running command stops at its next yield, a box up is closed
+    // and what was chosen or answered there is not acted on.
     void closed();
 
     // Dropped files run one after another once the drop is answered, each as
@@ -88,8 +93,10 @@ private:
     void run_dropped_files();
     void progress(const command_progress& progress);
 
+    void end();
+
     main_window_view& view_;
-    dialogs& boxes_;
+    ending_dialogs boxes_;
     window_services& services_;
     bool command_running_ = false;
     bool progress_shown_ = false;

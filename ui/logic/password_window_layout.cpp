@@ -14,7 +14,7 @@ constexpr std::array<control_layout, 7> password_controls{{
     {.name = "Frame1", .kind = control_kind::frame, .caption = "Enter a 8-Char Password...",
      .rect = {0, 0, 3495, 1815}},
     {.name = "Text1", .kind = control_kind::masked_text_box, .rect = {360, 720, 2775, 375},
-     .parent = "Frame1", .tab_index = 0},
+     .parent = "Frame1", .tab_index = 0, .accessible_name = "Password"},
     {.name = "Command1", .kind = control_kind::push_button, .caption = "Ok",
      .rect = {2160, 1320, 975, 255}, .parent = "Frame1", .tab_index = 1},
     {.name = "Label1", .kind = control_kind::label, .caption = "Confirm Password:",
@@ -22,7 +22,7 @@ constexpr std::array<control_layout, 7> password_controls{{
     {.name = "Timer1", .kind = control_kind::timer, .parent = "Frame1", .enabled = false,
      .interval_ms = 100},
     {.name = "Text2", .kind = control_kind::masked_text_box, .rect = {360, 2280, 2775, 375},
-     .tab_index = 2},
+     .tab_index = 2, .accessible_name = "Confirm password"},
     {.name = "Command2", .kind = control_kind::push_button, .caption = "Ok",
      .rect = {2160, 2880, 975, 255}, .tab_index = 3},
 }};

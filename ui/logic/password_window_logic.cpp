@@ -28,8 +28,16 @@ void password_window_logic::first_ok()
         }
         return;
     }
-    boxes_.show_message(length_message);
-    view_.clear_box(password_box::Text1);
+    refuse(length_message, password_box::Text1);
+}
+
+void password_window_logic::refuse(const char* message, password_box box)
+{
+    boxes_.show_message(message);
+    view_.clear_box(box);
+    // What the user types next goes where it is asked for, not to the Ok
+    // button just pressed (nor, by Tab, to a box still out of view).
+    view_.focus_box(box);
 }
 
 void password_window_logic::timer_tick()
@@ -51,8 +59,7 @@ void password_window_logic::second_ok()
     view_.read_box(password_box::Text2, second);
     // Exact comparison: texts differing only in letter case are different.
     if (first.text != second.text || first.text.size() != password_length) {
-        boxes_.show_message(verify_message);
-        view_.clear_box(password_box::Text2);
+        refuse(verify_message, password_box::Text2);
         return;
     }
     // The main window is shown before this one closes, so a window stays

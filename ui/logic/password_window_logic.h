@@ -41,6 +41,8 @@ public:
     virtual void read_box(password_box box, secret_text& into) const = 0;
     // Empties the box, overwriting what it held.
     virtual void clear_box(password_box box) = 0;
+    // Puts the keyboard's focus (and the caret) into the box.
+    virtual void focus_box(password_box box) = 0;
 
     // Closes the window (it is not shown again); the front end then reports
     // `closed()` as for any other close.
@@ -80,6 +82,8 @@ public:
 
 private:
     void set_timer(bool running);
+    // Shows the message, then empties the box and puts the focus in it.
+    void refuse(const char* message, password_box box);
 
     password_window_view& view_;
     dialogs& boxes_;

@@ -65,6 +65,10 @@ struct control_layout {
     // Stays along the window's bottom edge, full width, when the window is
     // resized (the progress strip); every other control keeps its place.
     bool keeps_to_bottom = false;
+    // What a screen reader calls a control that has no caption to name it
+    // (the password boxes); buttons go by their captions, and the pictures,
+    // being decorations, have no name.
+    std::string_view accessible_name = {};
 };
 
 enum class border_style {

@@ -129,6 +129,13 @@ void get_password_frm::clear_box(password_box which)
     wipe_password_box(*box(which));
 }
 
+void get_password_frm::focus_box(password_box which)
+{
+    // Kept as the window's focus while a box has it, and given back when
+    // the window is active again.
+    box(which)->setFocus(Qt::OtherFocusReason);
+}
+
 void get_password_frm::close_window()
 {
     qt_window_services::close_window(*this);

@@ -47,6 +47,7 @@ private:
     void set_timer_running(bool running) override;
     void read_box(password_box box, secret_text& into) const override;
     void clear_box(password_box box) override;
+    void focus_box(password_box box) override;
     void close_window() override;
 
     QLineEdit* box(password_box which) const;

@@ -15,6 +15,11 @@ void place(QWidget& widget, const control_layout& control)
 {
     const twips_rect& r = control.rect;
     place_in_twips(widget, r.left, r.top, r.width, r.height);
+    // Buttons are named by their captions (Qt drops the "&"); a box has
+    // none of its own.
+    if (!control.accessible_name.empty()) {
+        widget.setAccessibleName(to_qstring(control.accessible_name));
+    }
 }
 
 void link_keyboard(QWidget& window, const window_layout& layout)

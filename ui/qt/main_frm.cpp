@@ -7,7 +7,9 @@
 #include "ui/qt/resources.h"
 #include "ui/qt/twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -185,9 +187,33 @@ void main_frm::call_soon(std::function<void()> work)
     QTimer::singleShot(0, this, std::move(work));
 }
 
+void main_frm::close_boxes()
+{
+    // A box runs its own event loop inside the command; rejecting it lets
+    // the command go on from where it asked, and stop there.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* box = qobject_cast<QDialog*>(modal)) {
+            box->reject();
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal) {
+            break;  // it would not close
+        }
+    }
+}
+
 void main_frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    window_closed();
+}
+
+void main_frm::window_closed()
+{
+    // Gone from the screen at once; the program ends once a running
+    // command has unwound.
+    hide();
     logic_.closed();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/logic/main_window_logic.h"
+#include "ui/qt/blocked_close.h"
 
 #include <QWidget>
 
@@ -44,6 +45,8 @@ public:
     // Shows the window in front (show_window); the password window's
     // hand-over calls it.
     void show_in_front() { show_window(); }
+    // Files named on the command line, run as if dropped on the window.
+    void open_files(std::vector<std::string> files) { logic_.files_dropped(std::move(files)); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,12 +63,17 @@ private:
     void show_progress(double part) override;
     void hide_progress() override;
     void call_soon(std::function<void()> work) override;
+    void close_boxes() override;
 
     void place_progress_bar();
+    // However the window closed (its close event, or a close Qt dropped
+    // because a box was up): the program ends.
+    void window_closed();
 
     QPushButton* enc_btn = nullptr;
     QPushButton* dec_btn = nullptr;
     QProgressBar* progress_bar = nullptr;
+    blocked_close blocked_close_{*this, [this] { window_closed(); }};
 };
 
 }  // namespace varnelle::qt

@@ -13,13 +13,16 @@ program::~program()
     delete password_window_.data();
 }
 
-void program::start()
+void program::start(std::vector<std::string> files)
 {
-    password_window_ = new get_password_frm(boxes_, services_, [this](secret_text& password) {
+    password_window_ = new get_password_frm(boxes_, services_, [this, files = std::move(files)](secret_text& password) mutable {
         main_frm& window = main_window();
         window.password.text.swap(password.text);
         secure_wipe(password.text);
         window.show_in_front();
+        if (!files.empty()) {
+            window.open_files(std::move(files));
+        }
     });
     qt_window_services::show_window(*password_window_);
 }

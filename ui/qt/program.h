@@ -5,6 +5,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace varnelle {
 class dialogs;
@@ -21,8 +23,9 @@ public:
     program(dialogs& boxes, qt_window_services& services);
     ~program();
 
-    // Shows the password window.
-    void start();
+    // Shows the password window; `files` (from the command line) run as
+    // files dropped on the main window once the password is handed over.
+    void start(std::vector<std::string> files = {});
 
     // The one main window, made on first use.
     main_frm& main_window();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
 #include <QWidget>
 
@@ -59,6 +60,18 @@ std::string path_to_program(const QString& path)
 #endif
 }
 
+// Where the program's user settings would go: a path no folder can be made
+// under. The program keeps no settings, but Qt's file dialog saves its own
+// (last folder, history, sizes) for every program as "QtProject" in the
+// user's configuration folder; they now go nowhere.
+constexpr const char* no_settings_folder = "/dev/null";
+
+void keep_no_settings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(no_settings_folder));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(no_settings_folder));
+}
+
 // The boxes belong to the window the user is working in.
 QWidget* box_parent()
 {
@@ -67,7 +80,10 @@ QWidget* box_parent()
 
 }  // namespace
 
-qt_dialogs::qt_dialogs() : folder_(initial_folder()) {}
+qt_dialogs::qt_dialogs() : folder_(initial_folder())
+{
+    keep_no_settings();
+}
 
 qt_dialogs::~qt_dialogs() = default;
 
@@ -79,6 +95,9 @@ std::string qt_dialogs::choose_file()
     dialog.setObjectName("CommonDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // A desktop's own dialog (GTK's, KDE's) notes the file chosen in its
+    // recent files, under the user's home; Qt's writes nothing there.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = name_filters(default_extension_);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.front());

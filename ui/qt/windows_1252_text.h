@@ -18,12 +18,16 @@ namespace varnelle::qt {
 std::optional<std::string> to_windows_1252(const QString& text);
 
 // Lets a text box take only characters that have a Windows-1252 byte: a
-// character that would have to be dropped or replaced is refused as typed.
+// character that would have to be dropped or replaced is refused as typed,
+// and a tool tip below the box (its parent) says why.
 class windows_1252_validator : public QValidator {
     Q_OBJECT
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
+
+private:
+    void show_refusal() const;
 };
 
 }  // namespace varnelle::qt

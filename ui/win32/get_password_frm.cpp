@@ -79,6 +79,11 @@ void get_password_frm::clear_box(password_box which)
     wipe_password_box(box(which));
 }
 
+void get_password_frm::focus_box(password_box which)
+{
+    SetFocus(box(which));
+}
+
 void get_password_frm::close_window()
 {
     if (handle()) {

@@ -29,6 +29,7 @@ public:
     void set_timer_running(bool running) override;
     void read_box(password_box box, secret_text& into) const override;
     void clear_box(password_box box) override;
+    void focus_box(password_box box) override;
     void close_window() override;
 
 protected:

@@ -7,6 +7,8 @@
 #include "ui/win32/wide_text.h"
 
 #include <commctrl.h>
+#include <initguid.h>
+#include <oleacc.h>
 
 #include <algorithm>
 
@@ -44,6 +46,26 @@ LRESULT CALLBACK frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lpar
         break;
     }
     return DefSubclassProc(frame, message, wparam, lparam);
+}
+
+// A box has no caption: without a name of its own a screen reader would
+// take one from a label near it (for Text1, "Confirm Password:"). The
+// name is kept with the window by the system's accessibility (a dynamic
+// annotation) once set.
+void name_for_screen_readers(HWND control, std::string_view name)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IAccPropServices* annotations = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                   reinterpret_cast<void**>(&annotations)))) {
+        const std::wstring wide = to_wide(name);
+        annotations->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME,
+                                    wide.c_str());
+        annotations->Release();
+    }
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
 }
 
 const wchar_t* class_of(control_kind kind)
@@ -202,6 +224,9 @@ void layout_window::make_controls()
                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(placed.id)),
                                             instance_, nullptr);
             SendMessageW(placed.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            if (!each.accessible_name.empty()) {
+                name_for_screen_readers(placed.handle, each.accessible_name);
+            }
             if (each.kind == control_kind::masked_text_box) {
                 make_password_box(placed.handle);
             } else if (each.kind == control_kind::frame) {

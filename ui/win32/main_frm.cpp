@@ -84,6 +84,24 @@ void main_frm::run_soon_work()
     work();
 }
 
+void main_frm::close_boxes()
+{
+    // The boxes (message boxes, the open-file dialog, the password
+    // question) are dialogs of this thread; each ends its own loop on
+    // Cancel, and the command goes on from where it asked, and stops there.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t kind[16] = {};
+            GetClassNameW(window, kind, 16);
+            if (lstrcmpW(kind, L"#32770") == 0 && IsWindowVisible(window)) {
+                PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            }
+            return TRUE;
+        },
+        0);
+}
+
 void main_frm::clicked(std::string_view control)
 {
     if (control == "enc_btn") {

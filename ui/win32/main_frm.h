@@ -33,6 +33,7 @@ public:
     void show_progress(double part) override;
     void hide_progress() override;
     void call_soon(std::function<void()> work) override;
+    void close_boxes() override;
 
 protected:
     void clicked(std::string_view control) override;

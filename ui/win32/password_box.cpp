@@ -2,6 +2,8 @@
 
 #include "charset/windows_1252.h"
 #include "engine/secure_wipe.h"
+#include "ui/logic/refused_character.h"
+#include "ui/win32/wide_text.h"
 
 #include <commctrl.h>
 
@@ -55,6 +57,20 @@ bool clipboard_has_bytes(HWND edit)
     return fits;
 }
 
+// The system's sign of a refused character: a balloon tip pointing at the
+// box, which keeps the focus (as a number box does for a letter).
+void show_refusal(HWND edit)
+{
+    static const std::wstring title = to_wide(refused_character_title);
+    static const std::wstring text = to_wide(refused_character_text);
+    EDITBALLOONTIP tip{};
+    tip.cbStruct = sizeof tip;
+    tip.pszTitle = title.c_str();
+    tip.pszText = text.c_str();
+    tip.ttiIcon = TTI_ERROR;
+    SendMessageW(edit, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip));
+}
+
 LRESULT CALLBACK password_box_proc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                    DWORD_PTR)
 {
@@ -62,11 +78,13 @@ LRESULT CALLBACK password_box_proc(HWND edit, UINT message, WPARAM wparam, LPARA
     case WM_CHAR:
         // Control characters (Backspace, Ctrl+C and the like) are the box's own.
         if (wparam >= 0x20 && !has_byte(static_cast<wchar_t>(wparam))) {
+            show_refusal(edit);
             return 0;
         }
         break;
     case WM_PASTE:
         if (!clipboard_has_bytes(edit)) {
+            show_refusal(edit);
             return 0;
         }
         break;

@@ -9,13 +9,17 @@ program::program(HINSTANCE instance, dialogs& boxes, window_services& services)
 
 program::~program() = default;
 
-void program::start()
+void program::start(std::vector<std::string> files)
 {
-    password_ = std::make_unique<get_password_frm>(instance_, boxes_, services_, [this](secret_text& password) {
-        main_frm& window = main_window();
-        window.logic().take_password(password);
-        window.show_window();
-    });
+    password_ = std::make_unique<get_password_frm>(
+        instance_, boxes_, services_, [this, files = std::move(files)](secret_text& password) mutable {
+            main_frm& window = main_window();
+            window.logic().take_password(password);
+            window.show_window();
+            if (!files.empty()) {
+                window.logic().files_dropped(std::move(files));
+            }
+        });
     password_->show();
 }
 

@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace varnelle::win32 {
 
@@ -18,8 +20,9 @@ public:
     program(HINSTANCE instance, dialogs& boxes, window_services& services);
     ~program();
 
-    // Shows the password window.
-    void start();
+    // Shows the password window; `files` (from the command line) run as
+    // files dropped on the main window once the password is handed over.
+    void start(std::vector<std::string> files = {});
 
     // The one main window, made on first use.
     main_frm& main_window();

@@ -7,19 +7,26 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varnelle::win32 {
 
-// What GetOpenFileNameW is given: the title, the folder it opens in, the
-// filters ("description\0pattern\0...\0"), the first of them selected, and
-// the extension appended to a typed name without one ("" for none).
+// What the open-file dialog is given: the title, the folder it opens in,
+// the filters (each a name and a pattern; for GetOpenFileNameW also as
+// "description\0pattern\0...\0"), the first of them selected, and the
+// extension appended to a typed name without one ("" for none).
 struct open_file_request {
+    struct file_type {
+        std::wstring name;
+        std::wstring pattern;
+    };
     std::wstring title;
     std::wstring folder;
     std::wstring filters;
     std::wstring default_suffix;
+    std::vector<file_type> types;
 };
 
 open_file_request make_open_file_request(const std::wstring& folder, const std::string& default_extension);
@@ -43,6 +50,11 @@ public:
 
 private:
     HWND owner() const;
+    // The Vista-and-later dialog (IFileOpenDialog); nullopt where it cannot
+    // be had, "" when cancelled.
+    std::optional<std::wstring> choose_with_item_dialog(const open_file_request& request);
+    // GetOpenFileNameW, where the other cannot be had.
+    std::wstring choose_with_old_dialog(const open_file_request& request);
     // MessageBoxW's answer: IDOK, IDCANCEL.
     int show_box(const std::string& text, UINT kind);
 

@@ -1,4 +1,5 @@
 // The layout tables' keyboard rules and the open-file dialog's filters.
+#include "ui/logic/command_line.h"
 #include "ui/logic/open_file_dialog.h"
 #include "ui/logic/window_layout.h"
 
@@ -66,6 +67,41 @@ TEST(open_file_dialog, all_files_come_first_and_the_default_extension_second)
         EXPECT_EQ(shown, each.shown);
         EXPECT_TRUE(open_file_filters(each.extension).front().every_file);
         EXPECT_EQ(default_suffix(each.extension), each.suffix);
+    }
+}
+
+}  // namespace
+}  // namespace varnelle
+
+namespace varnelle {
+namespace {
+
+struct command_line_case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    const char* refused;  // the argument named in the refusal, or nullptr
+};
+
+TEST(command_line, takes_file_names_only_and_refuses_any_option_with_the_usage)
+{
+    const std::vector<command_line_case> cases{
+        {{}, {}, nullptr},
+        {{"/home/ann/notes.enc", "/home/ann/a b.txt"}, {"/home/ann/notes.enc", "/home/ann/a b.txt"}, nullptr},
+        {{"C:\\Users\\Ann\\notes.txt"}, {"C:\\Users\\Ann\\notes.txt"}, nullptr},
+        {{"--help"}, {}, "--help"},
+        {{"notes.txt", "-o", "x.enc"}, {}, "-o"},
+        {{"--", "-notes.txt"}, {}, "--"},
+    };
+    for (const command_line_case& each : cases) {
+        const start_files start = read_command_line(each.arguments);
+        EXPECT_EQ(start.files, each.files);
+        if (each.refused) {
+            ASSERT_TRUE(start.refusal);
+            EXPECT_NE(start.refusal->find(std::string("\"") + each.refused + "\""), std::string::npos);
+            EXPECT_NE(start.refusal->find("Usage: varnelle [FILE]..."), std::string::npos);
+        } else {
+            EXPECT_FALSE(start.refusal);
+        }
     }
 }
 

@@ -148,6 +148,58 @@ TEST_F(main_window, quit_or_closing_mid_command_stops_it_leaves_nothing_and_ends
     }
 }
 
+struct close_case {
+    const char* state;
+    const char* box;    // the box up when the window closes
+    bool dropped;       // two files dropped, else "Encrypt a File"
+    bool stored;        // notes.enc replaced (it was complete before the box)
+    std::size_t shown;  // boxes shown in all, the dialog aside
+};
+
+// However the window closes, whatever is up, it ends the program as Quit
+// does: the box is closed, nothing chosen or answered there is acted on,
+// no further box is shown. An empty file needs no yield, where a stop would
+// otherwise be seen.
+TEST_F(main_window, closing_in_any_state_ends_the_program_and_acts_on_nothing_after)
+{
+    const std::vector<close_case> cases{
+        {"the open-file dialog up", "choose_file", false, false, 0},
+        {"the password question up", "ask_text", false, false, 1},
+        {"the closing message up", "show_message", false, true, 2},  // after the question
+        {"between the messages of a drop", "show_message", true, true, 1},
+    };
+    for (const close_case& each : cases) {
+        SCOPED_TRACE(each.state);
+        temp_folder files;
+        write_bytes(files / "notes.txt", "");
+        write_bytes(files / "notes.enc", "old output\r\n");
+        write_bytes(files / "other.txt", "");
+        fake_dialogs case_boxes;
+        fake_main_view case_view;
+        fake_window_services case_services{clock};
+        main_window_logic window{case_view, case_boxes, case_services};
+        case_boxes.chosen_files = {files / "notes.txt"};
+        case_boxes.answers = {"abcdefgh"};
+        case_boxes.on_box = [&](const std::string& box) {
+            if (box == each.box) {
+                window.closed();
+            }
+        };
+        if (each.dropped) {
+            window.password.text = "abcdefgh";
+            window.files_dropped({files / "notes.txt", files / "other.txt"});
+            case_view.run_event_loop();
+        } else {
+            window.enc_click();
+        }
+        EXPECT_EQ(case_services.program_ends, 1);
+        EXPECT_EQ(case_view.box_closes, 1);
+        EXPECT_EQ(case_boxes.boxes_shown(), each.shown);  // nothing after the one up
+        EXPECT_EQ(read_bytes(files / "notes.enc") == "old output\r\n", !each.stored);
+        EXPECT_FALSE(window.command_running());
+    }
+}
+
 TEST_F(main_window, quit_between_commands_ends_the_program_at_once)
 {
     logic.quit_click();

@@ -99,9 +99,11 @@ TEST_F(password_window, first_ok_with_a_wrong_length_says_so_and_empties_text1)
         boxes.messages.clear();
         view.text1 = typed;
         view.text2 = "kept";
+        view.focus = std::nullopt;  // on the Ok just pressed
         logic.first_ok();
         EXPECT_EQ(boxes.messages, std::vector<std::string>{length_message});
         EXPECT_EQ(view.text1, "");
+        EXPECT_EQ(view.focus, password_box::Text1);  // where the next try is typed
         EXPECT_EQ(view.text2, "kept");
         EXPECT_FALSE(view.timer.running());
         EXPECT_EQ(view.window, 1845);
@@ -178,6 +180,7 @@ TEST_F(password_window, second_ok_hands_over_only_an_exact_pair_of_8_characters)
                                      [&](secret_text& password) { got.push_back(password.text); });
         case_view.text1 = each.text1;
         case_view.text2 = each.text2;
+        case_view.focus = std::nullopt;  // on the Ok just pressed
         window.second_ok();
         if (each.hands_over) {
             EXPECT_EQ(got, std::vector<std::string>{each.text1});
@@ -191,6 +194,7 @@ TEST_F(password_window, second_ok_hands_over_only_an_exact_pair_of_8_characters)
             EXPECT_EQ(case_boxes.messages, std::vector<std::string>{verify_message});
             EXPECT_EQ(case_view.text1, each.text1);
             EXPECT_EQ(case_view.text2, "");
+            EXPECT_EQ(case_view.focus, password_box::Text2);
             EXPECT_EQ(case_view.closes, 0);
         }
     }
