@@ -6,6 +6,7 @@
 
 #include "tests/support/memory_source.h"
 #include "tests/support/loaded_workspace.h"
+#include "tests/support/command_files.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
@@ -131,20 +132,14 @@ std::vector<std::string> cut_lines(const std::string& bytes, block_cipher& ciphe
     return lines;
 }
 
-struct cipher_lines : ::testing::Test {
+struct cipher_lines : ::testing::Test, varnelle::testing::command_files {
     // Encrypts the text with the command, then decrypts it with the command
     // under `decrypt_password`, stored even if it does not read as text; the
     // decrypted bytes.
     std::string round_trip(const std::string& text, const std::string& decrypt_password = fixture)
     {
-        write_bytes(folder / "text.txt", text);
-        boxes.chosen_files = {folder / "text.txt"};
-        EXPECT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
-        password.text = decrypt_password;
-        boxes.chosen_files = {folder / "text.enc"};
-        boxes.confirm_answers = {true};
-        last = decrypt_a_file(password, boxes, control);
-        password.text = fixture;
+        encrypt(text, "text");
+        last = decrypt("text", decrypt_password);
         return read_bytes(folder / "text.dec");
     }
 
@@ -160,10 +155,6 @@ struct cipher_lines : ::testing::Test {
 
     // The reference engine, for the cipher lines a reader must find.
     cipher_workspace workspace = varnelle::testing::loaded_workspace();
-    secret_text password{fixture};
-    fake_dialogs boxes;
-    fake_work_control control;
-    temp_folder folder;
     command_result last;
 };
 

@@ -5,6 +5,7 @@
 #include "commands/file_commands.h"
 
 #include "tests/support/loaded_workspace.h"
+#include "tests/support/command_files.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
@@ -24,30 +25,16 @@ using varnelle::testing::write_bytes;
 
 constexpr const char* fixture = varnelle::testing::fixture_password;
 
-struct decrypt_verdicts : ::testing::Test {
-    // Encrypts `text` under the fixture password; the encrypted bytes.
-    std::string encrypt(const std::string& text)
-    {
-        write_bytes(folder / "notes.txt", text);
-        boxes.chosen_files = {folder / "notes.txt"};
-        EXPECT_EQ(encrypt_a_file(password, boxes, control).status, command_result::outcome::completed);
-        return read_bytes(folder / "notes.enc");
-    }
-
+struct decrypt_verdicts : ::testing::Test, varnelle::testing::command_files {
     // Decrypts `encrypted` under `with`, storing it whatever it reads as:
     // the warnings shown, with the closing message or in the question
     // before storing it; the sentences joined with " | ", empty if none.
     std::string decrypt(const std::string& encrypted, const std::string& with = fixture)
     {
         write_bytes(folder / "notes.enc", encrypted);
-        password.text = with;
-        boxes.chosen_files = {folder / "notes.enc"};
         boxes.warning_texts.clear();
         boxes.confirmations.clear();
-        boxes.confirm_answers = {true};
-        const command_result result = decrypt_a_file(password, boxes, control);
-        EXPECT_EQ(result.status, command_result::outcome::completed);
-        password.text = fixture;
+        EXPECT_EQ(command_files::decrypt("notes", with).status, command_result::outcome::completed);
         std::vector<std::string> warnings;
         if (!boxes.confirmations.empty()) {
             warnings = boxes.confirmations.back().warnings;
@@ -60,11 +47,6 @@ struct decrypt_verdicts : ::testing::Test {
         }
         return said;
     }
-
-    secret_text password{varnelle::testing::fixture_password};
-    fake_dialogs boxes;
-    fake_work_control control;
-    temp_folder folder;
 };
 
 const std::string not_text = "The result does not read as text";
