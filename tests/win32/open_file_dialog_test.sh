@@ -7,13 +7,14 @@
 # for byte varnelle-cli's, with nothing else left beside it. (A typed path
 # of more than 260 characters is not tried: Wine's own dialog code crashes
 # on it, see scripts/wine-faults.)
-# Usage: open_file_dialog_test.sh VARNELLE_EXE VARNELLE_CLI_EXE X11_PREFIX WORK
+# Usage: open_file_dialog_test.sh VARNELLE_EXE VARNELLE_CLI_EXE WORK
+# (WINEPREFIX names the X11 prefix)
 test_name=open_file_dialog_test
 program=$1
 varnelle_cli=$2
-work=$4
+work=$3
 source "$(dirname "$0")/wine_on_x11.sh"
-start_wine_on_x11 "$3"
+start_wine_on_x11
 
 files="$work/files"
 reference="$work/reference"

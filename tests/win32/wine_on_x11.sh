@@ -3,9 +3,11 @@
 # for them (cmake/wine-x11-prefix), driven with xdotool; waits on what the
 # screen or the disk shows, never on time alone.
 #
-# Sourced. The caller sets `test_name` and `work` (a folder of its own, made
-# empty here), then calls start_wine_on_x11 PREFIX; everything started here
-# is stopped on exit.
+# Sourced. The caller sets `test_name`, `work` (a folder of its own, made
+# empty here) and WINEPREFIX (cmake/wine-x11-prefix made it), then calls
+# start_wine_on_x11; everything started here is stopped on exit.
+# test_name, work and (in cli) varnelle_cli are the caller's.
+# shellcheck shell=bash disable=SC2154
 set -euo pipefail
 export WINEDEBUG=-all
 wine=$(command -v wine64 || command -v wine)
@@ -71,13 +73,12 @@ wait_for() {
 # The screen (Xvfb tells the display number it took once it takes
 # connections), and the prefix's server kept up until the end.
 start_wine_on_x11() {
-  wine_on_x11_prefix=$1
+  wine_on_x11_prefix=${WINEPREFIX:?WINEPREFIX names no prefix}
   local tool
   for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || fail "needs $tool (scripts/setup installs it)"
   done
   [ -f "$wine_on_x11_prefix/system.reg" ] || fail "no Wine prefix at $wine_on_x11_prefix"
-  export WINEPREFIX=$wine_on_x11_prefix
   rm -rf "$work"
   mkdir -p "$work"
   local display_fifo="$work/display-number"
@@ -124,7 +125,7 @@ main_window_height=$((3975 / twips_per_pixel))
 most_frame_width=16
 most_frame_height=48
 main_window_up() {
-  local window WIDTH HEIGHT X Y SCREEN WINDOW
+  local window WIDTH=0 HEIGHT=0
   for window in $(xdotool search --onlyvisible --name '^Varnelle$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)" || continue
     if [ "${WIDTH:-0}" -ge "$main_window_width" ] && [ "$WIDTH" -le $((main_window_width + most_frame_width)) ] &&
