@@ -81,13 +81,20 @@ start_wine_on_x11() {
   [ -f "$wine_on_x11_prefix/system.reg" ] || fail "no Wine prefix at $wine_on_x11_prefix"
   rm -rf "$work"
   mkdir -p "$work"
-  local display_fifo="$work/display-number"
+  # A display number from 57 up that no screen holds (others' tests may
+  # count on the low ones); Xvfb tells the number once it takes
+  # connections, or ends, should another have taken it meanwhile.
+  local display_fifo="$work/display-number" number="" tried
   mkfifo "$display_fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_fifo" >/dev/null 2>&1 &
-  screen_pid=$!
-  local number=""
-  read -r number <"$display_fifo" || true
-  [ -n "$number" ] || fail "Xvfb did not start"
+  for tried in $(seq 57 99); do
+    [ -e "/tmp/.X$tried-lock" ] || [ -e "/tmp/.X11-unix/X$tried" ] && continue
+    Xvfb ":$tried" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_fifo" >/dev/null 2>&1 &
+    screen_pid=$!
+    read -r number <"$display_fifo" || true
+    [ -n "$number" ] && break
+    screen_pid=""
+  done
+  [ -n "$number" ] || fail "Xvfb did not start on any display from :57 to :99"
   export DISPLAY=":$number"
   wineserver -p </dev/null >/dev/null 2>&1 || fail "the Wine server did not start in $WINEPREFIX"
 }
