@@ -17,7 +17,26 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                        FIXTURES_SETUP wine_server ENVIRONMENT ${varnelle_wine_environment} TIMEOUT 300)
   set_tests_properties(wine_server_stop PROPERTIES
                        FIXTURES_CLEANUP wine_server ENVIRONMENT ${varnelle_wine_environment} TIMEOUT 120)
+
+  # The prefix of the tests that draw through X (tests/win32/wine_on_x11.sh),
+  # copied from the tests' prefix before the shared server starts, while
+  # nothing writes to it.
+  set(VARNELLE_WINE_X11_PREFIX ${CMAKE_BINARY_DIR}/wineprefix-x11 CACHE INTERNAL "the X11 tests' Wine prefix")
+  add_test(NAME wine_x11_prefix COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-x11-prefix ${VARNELLE_WINE_X11_PREFIX})
+  set_tests_properties(wine_x11_prefix PROPERTIES
+                       FIXTURES_SETUP wine_x11 ENVIRONMENT ${varnelle_wine_environment} TIMEOUT 120)
+  set_tests_properties(wine_server_start PROPERTIES DEPENDS wine_x11_prefix)
 endif()
+
+# The tests named run under Wine drawing through X, in the X11 prefix (which
+# WINEPREFIX names for them), one at a time: each starts and stops the
+# prefix's server.
+function(varnelle_draws_through_x)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_x11 RESOURCE_LOCK wine_x11_prefix TIMEOUT 300
+                         ENVIRONMENT "WINEPREFIX=${VARNELLE_WINE_X11_PREFIX}")
+  endif()
+endfunction()
 
 # The tests named run under Wine in the build's shared server.
 function(varnelle_runs_under_wine)
