@@ -10,8 +10,10 @@
 // the counts by the number of lines, and the files whose right-password
 // round trip did not give back their lines exactly (each ended by CR LF,
 // trailing blanks removed). bench/warning_corpus.sh gathers real files.
+// The files' password is "fixture1" unless --password names another (8
+// characters): its typos are others, so are the bits they garble.
 //
-//   warning_figures [--limit N] PATH...
+//   warning_figures [--limit N] [--password P] PATH...
 #include "commands/transform_file.h"
 
 #include <algorithm>
@@ -199,11 +201,20 @@ bool garbles(const std::vector<std::string>& lines, const block_cipher& right, c
 int main(int argc, char** argv)
 {
     std::size_t limit = 5000;
+    std::string password = "fixture1";
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--limit" && i + 1 < argc) {
             limit = std::strtoul(argv[++i], nullptr, 10);
+            continue;
+        }
+        if (arg == "--password" && i + 1 < argc) {
+            password = argv[++i];
+            if (password.size() != 8) {
+                std::fprintf(stderr, "warning_figures: the password must have 8 characters\n");
+                return 2;
+            }
             continue;
         }
         if (fs::is_directory(arg)) {
@@ -229,7 +240,6 @@ int main(int argc, char** argv)
 
     const fs::path work = fs::temp_directory_path() / ("varnelle-warning-figures-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    constexpr const char* password = "fixture1";
     const auto right = make_block_cipher(password);
     // The first 1, 2 and 3 lines of each file, then all its lines by count.
     std::array<bucket, 3> first{{{"first 1 line"}, {"first 2 lines"}, {"first 3 lines"}}};

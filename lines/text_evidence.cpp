@@ -47,75 +47,18 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
 
 }  // namespace
 
-double block_places::uneven(std::size_t bit) const
-{
-    double apart = 0;
-    std::uint64_t all_ones = 0;
-    std::uint64_t all = 0;
-    for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(ones(place, bit), bytes(place));
-        all_ones += ones(place, bit);
-        all += bytes(place);
-    }
-    return apart - log_bits(all_ones, all);
-}
-
 namespace {
 
-// The widest of `gap(share at a place, share over all)` over the places.
-template <class Gap>
-double widest_of(const block_places& places, std::size_t bit, Gap gap)
+// ln of the mean of exp(x) over `logs`.
+double log_mean_exp(const std::vector<double>& logs)
 {
-    std::uint64_t all_ones = 0;
-    std::uint64_t all = 0;
-    for (std::size_t place = 0; place < 8; ++place) {
-        all_ones += places.ones(place, bit);
-        all += places.bytes(place);
+    const double most = *std::max_element(logs.begin(), logs.end());
+    double sum = 0;
+    for (const double log : logs) {
+        sum += std::exp(log - most);
     }
-    if (all == 0) {
-        return 0;
-    }
-    const double overall = static_cast<double>(all_ones) / static_cast<double>(all);
-    double widest = 0;
-    for (std::size_t place = 0; place < 8; ++place) {
-        if (places.bytes(place) > 0) {
-            const double share =
-                static_cast<double>(places.ones(place, bit)) / static_cast<double>(places.bytes(place));
-            widest = std::max(widest, gap(share, overall));
-        }
-    }
-    return widest;
+    return most + std::log(sum / static_cast<double>(logs.size()));
 }
-
-}  // namespace
-
-double block_places::widest_gap(std::size_t bit) const
-{
-    return widest_of(*this, bit, [](double share, double overall) { return std::abs(share - overall); });
-}
-
-double block_places::widest_gap_towards_half(std::size_t bit) const
-{
-    // Against the middle place's share: a few garbled places do not move it.
-    std::vector<double> shares;
-    for (std::size_t place = 0; place < 8; ++place) {
-        if (bytes(place) > 0) {
-            shares.push_back(static_cast<double>(ones(place, bit)) / static_cast<double>(bytes(place)));
-        }
-    }
-    if (shares.empty()) {
-        return 0;
-    }
-    std::sort(shares.begin(), shares.end());
-    const double middle = shares[shares.size() / 2];
-    double widest = 0;
-    for (const double share : shares) {
-        widest = std::max(widest, std::abs(middle - 0.5) - std::abs(share - 0.5));
-    }
-    return widest;
-}
-
-namespace {
 
 bool is_control(std::size_t b)
 {
@@ -123,35 +66,6 @@ bool is_control(std::size_t b)
 }
 
 }  // namespace
-
-namespace {
-
-// Blanks fill a line's last group; digits stand in columns of numbers
-// among letters, a place of their own in a table.
-bool judged_for_bits(std::size_t b)
-{
-    return b != ' ' && (b < '0' || b > '9');
-}
-
-}  // namespace
-
-std::uint64_t block_places::bytes(std::size_t place) const
-{
-    std::uint64_t count = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-        count += judged_for_bits(b) ? inside[place][b] : 0;
-    }
-    return count;
-}
-
-std::uint64_t block_places::ones(std::size_t place, std::size_t bit) const
-{
-    std::uint64_t count = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-        count += judged_for_bits(b) && ((b >> bit) & 1u) != 0 ? inside[place][b] : 0;
-    }
-    return count;
-}
 
 std::uint64_t block_places::all_bytes(std::size_t place) const
 {
@@ -202,6 +116,87 @@ double block_places::widest_control_gap() const
     return widest;
 }
 
+namespace {
+
+// One place's bytes against those of the other places, a pair of values
+// that differ in one bit at a time.
+class place_pairs {
+public:
+    // How often, in text, a pair is at a place in a proportion of its own
+    // (a column of a table: a case, a sign, a script of its own there)
+    // rather than in that of the other places.
+    static constexpr double own_column = 0.1;
+    // The share of the bytes a garbled bit changes is not known: evenly
+    // one of these many, from nearly none to nearly all.
+    static constexpr std::size_t shares = 10;
+
+    explicit place_pairs(std::size_t bit) : mask_(std::size_t{1} << bit) {}
+
+    // The bytes of the pair's value without the bit (`here`) and with it
+    // (`here_too`) at the place, and at the other places (`there`,
+    // `there_too`).
+    void add(std::uint64_t here, std::uint64_t here_too, std::uint64_t there, std::uint64_t there_too)
+    {
+        if (here + here_too == 0) {
+            return;
+        }
+        // The other places' proportion, half a byte of each beforehand.
+        const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+        const auto log_at = [here, here_too](double r) {
+            return static_cast<double>(here) * std::log(r) + static_cast<double>(here_too) * std::log1p(-r);
+        };
+        const double alike = log_at(rate);
+        const double own = log_bits(here, here + here_too);
+        const double most = std::max(alike, own);
+        const double text = most + std::log((1 - own_column) * std::exp(alike - most) +
+                                            own_column * std::exp(own - most));
+        for (std::size_t k = 0; k < shares; ++k) {
+            const double changed = (static_cast<double>(k) + 0.5) / shares;
+            garbled_[k] += log_at((1 - changed) * rate + changed * (1 - rate)) - text;
+        }
+    }
+
+    std::size_t mask() const { return mask_; }
+
+    // Log-odds that the bit is garbled at the place, against text.
+    double log_odds() const { return log_mean_exp(std::vector<double>(garbled_.begin(), garbled_.end())); }
+
+private:
+    std::size_t mask_;
+    std::array<double, shares> garbled_{};
+};
+
+}  // namespace
+
+double block_places::flipped_bit_log_odds() const
+{
+    // Pairs of ASCII values and, for 0x80, their partners in the upper half:
+    // two bytes of the upper half are letters of some script, whose low bits
+    // are the letter's own.
+    constexpr std::size_t ascii = 0x80;
+    std::vector<double> logs;
+    for (std::size_t place = 0; place < 8; ++place) {
+        std::array<std::uint64_t, 256> others{};
+        for (std::size_t other = 0; other < 8; ++other) {
+            for (std::size_t b = 0; b < 256 && other != place; ++b) {
+                others[b] += inside[other][b];
+            }
+        }
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            place_pairs pairs(bit);
+            for (std::size_t x = 0; x < ascii; ++x) {
+                if ((x & pairs.mask()) == 0) {
+                    const std::size_t y = x | pairs.mask();
+                    pairs.add(inside[place][x], inside[place][y], others[x], others[y]);
+                }
+            }
+            logs.push_back(pairs.log_odds());
+        }
+    }
+    // Each place and bit alike beforehand.
+    return log_mean_exp(logs);
+}
+
 bool block_places::garbled() const
 {
     // Set by bench/warning_figures.cpp over real text files (no false alarm
@@ -209,32 +204,24 @@ bool block_places::garbled() const
     // place, so a little evidence and a small gap are enough.
     constexpr double most_uneven_controls = 6.0;
     constexpr double widest_controls = 0.02;
+    // Bits: odds of about 150 to 1 (text under its password, tables too,
+    // stays below 4 over two corpora of this machine's files; see
+    // bench/warning_corpus.sh).
+    constexpr double least_flipped_bit = 5.0;
     if (uneven_controls() > most_uneven_controls && widest_control_gap() >= widest_controls) {
         return true;
     }
-    // Bits: large files show small true differences beyond doubt (the words
-    // of aligned columns), so the gap must also be wide, as a bit at random
-    // makes it.
-    constexpr double most_uneven = 20.0;
-    constexpr double widest = 0.25;
-    // A place this much nearer half needs little evidence (a file of a few
-    // lines).
-    constexpr double little_uneven = 4.0;
-    constexpr double widest_by_far = 0.35;
-    // The bits text sets unevenly by kind of byte, the same at every place:
-    // 0x20 (small letters, digits, blanks) and 0x40 (letters); the low
-    // bits vary with the letter, and a column of numbers sets them at
-    // random where its digits are.
-    constexpr std::size_t highest = 7;
-    constexpr std::size_t lowest_judged = 5;
-    for (std::size_t bit = lowest_judged; bit < 8; ++bit) {
-        const double gap = bit == highest ? widest_gap(bit) : widest_gap_towards_half(bit);
-        const double evidence = uneven(bit);
-        if ((evidence > most_uneven && gap >= widest) || (evidence > little_uneven && gap >= widest_by_far)) {
-            return true;
-        }
+    // Pairs are judged against text. Data of every byte value (binary kept
+    // as lines) has control bytes alike at every place, and its places hold
+    // what the data holds there; a typo garbles text, whose control bytes
+    // gather where bits were garbled.
+    constexpr double data_controls = 0.01;
+    bool controls_everywhere = uneven_controls() <= 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
+                                                         data_controls * static_cast<double>(all_bytes(place));
     }
-    return false;
+    return !controls_everywhere && flipped_bit_log_odds() > least_flipped_bit;
 }
 
 double text_evidence::password_log_odds() const

@@ -20,20 +20,19 @@
 
 namespace varnelle {
 
-// Each bit of each place in a block, over the groups inside lines. A
-// password with a typo in a key bit that only some rounds use gives back the
-// text with some bits at some places of every block changed at random (a
-// sub-key's S-boxes feed fixed bits of the block): text, to the byte
-// statistics. But in text each bit is set about as often at every place of
-// a block (the highest none in ASCII; a letter's 0x40 and 0x20 mostly), and
-// a garbled place has it set half the time. A wrong password shows there
-// too: noise deciphered from ASCII text under another key keeps the highest
-// bit clear at some places. (The first and last groups of a line are left
-// out: line starts and filling are places of their own.)
+// The bytes at each place of a block. A password with a typo in a key bit
+// that only the last rounds use gives back the text with some bits at some
+// places of every block changed at random (a sub-key's S-boxes feed fixed
+// bits of the block): text, to the byte statistics. But in text a place
+// holds the same kinds of byte as the others; where a bit is garbled, the
+// two values of every pair that differ in that bit come in a proportion
+// nearer to even there than at the other places ('e' and '%', blank and
+// '`'). A column of a table also holds its place's own bytes, but in a few
+// pairs, not alike in all of them. (The first and last groups of a line are
+// left out: line starts and filling are places of their own.)
 struct block_places {
     // How often each byte value is at each place: in the groups inside
-    // lines, and in every group. (Counting values costs one step a byte;
-    // the bits are read from them once, for the verdict.)
+    // lines, and in every group.
     std::array<std::array<std::uint32_t, 256>, 8> inside{};
     std::array<std::array<std::uint32_t, 256>, 8> anywhere{};
 
@@ -50,11 +49,6 @@ struct block_places {
         }
     }
 
-    // Bytes inside lines at `place`, blanks and digits left out (a blank is
-    // filling where a line ends early in a group; digits make columns of
-    // numbers among letters), and of them those with `bit` set.
-    std::uint64_t bytes(std::size_t place) const;
-    std::uint64_t ones(std::size_t place, std::size_t bit) const;
     // Control bytes at each place, over every group: text has almost none
     // anywhere, noise-like data as many at every place, a typo's garbled
     // places many more than the rest (a blank with its 0x20 flipped is one).
@@ -67,14 +61,12 @@ struct block_places {
     // all places, at most (0 to 1).
     double widest_control_gap() const;
 
-    // Log-odds, in nats, that `bit` is not set as often at every place.
-    double uneven(std::size_t bit) const;
-    // How far the share of bytes with `bit` set is at one place from that
-    // over all places, at most (0 to 1); and how much nearer to half it is
-    // there than at the middle place, at most (0 to 0.5): a place garbled
-    // at random has it set half the time.
-    double widest_gap(std::size_t bit) const;
-    double widest_gap_towards_half(std::size_t bit) const;
+    // Log-odds, in nats, that some bit at some place is changed at random in
+    // a share of the bytes, against the place holding text: in each pair of
+    // values that differ in that bit, the proportion of the other places,
+    // or (a column) one of its own.
+    double flipped_bit_log_odds() const;
+
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -113,6 +114,54 @@ TEST_F(decrypt_verdicts, a_typo_that_garbles_some_bits_of_every_block_is_warned_
         password.text = "%9YP.RFp";  // decrypt() puts the fixture's back
         const std::string encrypted = encrypt(prose.substr(0, end));
         EXPECT_EQ(decrypt(encrypted, "%9YV.RFp").substr(0, not_text.size()), not_text);
+    }
+}
+
+// A typo in one S-box's key bits of the last round ('e' to 'h') changes
+// just four bits of each block, a few bytes in five lines: enough, since
+// the changed bytes at a place are the letters around them with one bit
+// turned ('e' and '%', 'a' and '!').
+TEST_F(decrypt_verdicts, a_typo_that_changes_four_bits_of_each_block_is_warned_about_in_five_lines)
+{
+    const std::string text =
+        "The sound of the player is off by default, because it wakes the neighbours\r\n"
+        "upstairs at night.  To turn it back on, which will surely wake them again,\r\n"
+        "open the settings of the player and uncheck\r\n"
+        "\r\n"
+        "quiet_hours=from.ten.in.the.evening.to.seven\r\n";
+    const std::string encrypted = encrypt(text);
+    EXPECT_EQ(decrypt(encrypted, "fixturh1").substr(0, not_text.size()), not_text);
+    EXPECT_EQ(decrypt(encrypted), "");
+}
+
+// Tables hold bytes of their own at fixed places of a block (a column of
+// signs, of tabs, of letters in UTF-8): text all the same, under the right
+// password; a typo or a wrong password is still warned about.
+TEST_F(decrypt_verdicts, tables_are_text_and_their_typos_are_still_warned_about)
+{
+    std::string codecs = "decoding_table = (\r\n";
+    for (int code = 0; code < 128; ++code) {
+        char row[96];
+        std::snprintf(row, sizeof row, "    '\\x%02x'     #  0x%02X -> %s %d\r\n", code, code,
+                      code % 2 ? "LATIN CHARACTER NUMBER" : "CONTROL", code);
+        codecs += row;
+    }
+    codecs += ")\r\n";
+    std::string letters;
+    for (int letter = 0; letter < 27; ++letter) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%o\t%d\t%X\t\xd7%c\tHEBREW LETTER NUMBER %d\r\n", 0340 + letter,
+                      224 + letter, 224 + letter, static_cast<char>(0x90 + letter), letter + 1);
+        letters += row;
+    }
+    for (const std::string& text : {codecs, letters}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const std::string encrypted = encrypt(text);
+        EXPECT_EQ(decrypt(encrypted), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+        for (const char* other : {"fixturh1", "fixhure1", "wrong pw"}) {
+            EXPECT_EQ(decrypt(encrypted, other).substr(0, not_text.size()), not_text) << other;
+        }
     }
 }
 
