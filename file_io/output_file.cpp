@@ -4,6 +4,7 @@
 #include "file_io/standard_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +26,9 @@ constexpr bool syncs_behind = false;
 constexpr bool syncs_behind = true;
 #endif
 
+// The order outputs are opened in, whichever thread opens them.
+std::atomic<std::uint64_t> outputs_opened{0};
+
 }  // namespace
 
 output_file::output_file(std::string path, std::string permissions_like)
@@ -41,6 +45,7 @@ output_file::output_file(std::string path, std::string permissions_like)
         throw file_error(path_, "is read-only. Nothing was changed.");
     }
     temporary_ = platform::create_temporary_beside(target_);
+    opened_ = ++outputs_opened;
     open_ = true;
 }
 

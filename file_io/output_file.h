@@ -106,6 +106,9 @@ public:
     // The file the output replaces (through any links), and its file system.
     const std::string& target() const { return target_; }
     std::uint64_t volume() const { return platform::volume_of(temporary_.file); }
+    // When its file was opened, among all outputs of the process: a file
+    // system's flush through an output reports the failures since then.
+    std::uint64_t opened() const { return opened_; }
     // The file being written, which keeps its identity when it takes its name.
     platform::file_state identity() const { return platform::state_of(temporary_.file, path_); }
 
@@ -128,6 +131,7 @@ private:
     aligned_buffer buffer_{buffer_size};
     std::size_t used_ = 0;
     bool open_ = false;
+    std::uint64_t opened_ = 0;
     // Bytes handed to the system, and how many of them it was asked to
     // start writing to the disk: the disk works while the cipher does, and
     // commit() waits only for the last stretch.
