@@ -14,11 +14,13 @@ namespace {
 // name, no more open than the input (one read from a stream has no
 // permissions to follow: private).
 std::unique_ptr<output_file> open_output(const std::string& input_path, const std::string& output_path,
-                                         const transform_options& options, work_control& control)
+                                         const platform::native_file* input, const transform_options& options,
+                                         work_control& control)
 {
     std::unique_ptr<output_file> output =
-        options.make_output ? options.make_output()
-                            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path);
+        options.make_output
+            ? options.make_output()
+            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path, input);
     output->sync_within(control.longest_sync_wait());
     return output;
 }
@@ -47,7 +49,7 @@ void encrypt_lines(const std::string& input_path, const std::string& output_path
     text_input input = options.input ? text_input(*options.input) : text_input(input_path);
     const std::uint64_t total = input.size();
     const file_share share = share_given(options, total);
-    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     chunked_encryptor encryptor(cipher, control, *output, share.threads,
                                 share.chunk_bytes != 0 ? share.chunk_bytes : chunk_read_size);
     encryptor.run(input.bytes(), [&control, total](std::uint64_t done) { control.report_progress(done, total); });
@@ -61,7 +63,7 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
         options.input ? encrypted_input(*options.input, cipher) : encrypted_input(input_path, cipher);
     const std::uint64_t total = input.size();
     const file_share share = share_given(options, total);
-    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     {
         line_decryptor decryptor(cipher, control, *output, share.batch_blocks != 0 ? share.batch_blocks : batch_blocks,

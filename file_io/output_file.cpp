@@ -31,8 +31,9 @@ std::atomic<std::uint64_t> outputs_opened{0};
 
 }  // namespace
 
-output_file::output_file(std::string path, std::string permissions_like)
-    : path_(std::move(path)), permissions_like_(std::move(permissions_like))
+output_file::output_file(std::string path, std::string permissions_like,
+                         const platform::native_file* permissions_from)
+    : path_(std::move(path)), permissions_like_(std::move(permissions_like)), permissions_from_(permissions_from)
 {
     const platform::output_place place = platform::examine_output(path_);
     if (place.folder) {
@@ -142,7 +143,10 @@ void output_file::finish()
 {
     try {
         flush();
-        if (!permissions_like_.empty()) {
+        if (permissions_from_ != nullptr) {
+            platform::share_no_wider_than(temporary_.file, *permissions_from_, permissions_like_, path_);
+            permissions_from_ = nullptr;
+        } else if (!permissions_like_.empty()) {
             platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
         }
         if (behind_) {

@@ -40,7 +40,10 @@ public:
 
     // `permissions_like`: a file the output must not be more open than
     // (the input); empty keeps the output private to its owner.
-    explicit output_file(std::string path, std::string permissions_like = {});
+    // `permissions_from`: that file, open already (it must stay open until
+    // finish()), so its name is not looked up again.
+    explicit output_file(std::string path, std::string permissions_like = {},
+                         const platform::native_file* permissions_from = nullptr);
     // `stream` written as it comes; `name` names it in messages.
     static std::unique_ptr<output_file> to_stream(platform::native_file stream, std::string name);
 
@@ -124,6 +127,7 @@ private:
     std::string path_;
     std::string target_;  // what path_ leads to, through any links
     std::string permissions_like_;
+    const platform::native_file* permissions_from_ = nullptr;
     platform::temporary_file temporary_;
     platform::native_file stream_;  // open: a stream, with no temporary file
     // Uninitialised: a small output touches only the pages it fills, where

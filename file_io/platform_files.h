@@ -90,6 +90,10 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
 // to its owner alone. Nothing changes when the model cannot be examined.
 void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
+// The same, the model open already: no look at its name where the system
+// tells the permissions of an open file.
+void share_no_wider_than(native_file& file, const native_file& model, const std::string& model_path,
+                         const std::string& path);
 
 // Asks the system to start writing these bytes of the file to the disk now,
 // so that sync_all has little left to wait for. Only a hint: a failure
