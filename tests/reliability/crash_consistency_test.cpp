@@ -62,6 +62,14 @@ const char* name_of(long call)
     }
 }
 
+bool writes_to_a_pipe(pid_t pid, int fd)
+{
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[64] = {};
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+    return size > 0 && std::string(target, static_cast<std::size_t>(size)).starts_with("pipe:");
+}
+
 struct traced_run {
     std::vector<std::string> points;  // "before write", "after linkat", ...
     bool killed = false;
@@ -151,6 +159,11 @@ traced_run run_traced(const std::vector<std::string>& args, const std::string& f
         const bool entering = info.op == PTRACE_SYSCALL_INFO_ENTRY;
         if (entering) {
             calls[stopped] = static_cast<long>(info.entry.nr);
+            // The sanitizers test memory by writing it to a pipe of their
+            // own, more or fewer times by how the threads meet: no kill point.
+            if (calls[stopped] == SYS_write && writes_to_a_pipe(pid, static_cast<int>(info.entry.args[0]))) {
+                calls[stopped] = -1;
+            }
         }
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY && info.op != PTRACE_SYSCALL_INFO_EXIT) {
             continue;
