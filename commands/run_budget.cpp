@@ -31,20 +31,6 @@ std::uint64_t batches_made(std::size_t threads, std::size_t batch_bytes, std::si
     return std::min<std::uint64_t>(slots, needed);
 }
 
-// A batch large enough for every block of a small file: it goes in one
-// batch, as it would in a batch of the usual size.
-std::size_t batch_for(std::uint64_t input_size)
-{
-    return static_cast<std::size_t>(std::min<std::uint64_t>(batch_blocks, input_size / 8 + 1));
-}
-
-// A read large enough for the whole of a small text, in whole alignments.
-std::size_t chunk_for(std::uint64_t input_size, std::size_t chunk_bytes)
-{
-    const std::uint64_t whole = (input_size / aligned_buffer::alignment + 1) * aligned_buffer::alignment;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, whole));
-}
-
 }  // namespace
 
 std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_size, std::size_t threads,
@@ -52,14 +38,14 @@ std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_s
 {
     std::uint64_t bytes = bytes_of_a_file + output_file::buffer_size;
     if (direction == transform_direction::encrypt) {
-        const std::size_t chunk = chunk_for(input_size, chunk_bytes);
+        const std::size_t chunk = text_read_for(input_size, chunk_bytes);
         const std::size_t held = text_chunk::bytes_held(chunk);
         bytes += chunk;  // the carry
         bytes += batches_made(threads, held, text_chunk::most_bytes_in_flight, input_size / chunk + 2) * held;
         return bytes;
     }
     const cipher_line_reader::limits reading;
-    const std::size_t batch = batch_for(input_size);
+    const std::size_t batch = cipher_batch_for(input_size, batch_blocks);
     const std::size_t held = cipher_batch::bytes_held(batch);
     bytes += reading.read_size + std::min<std::uint64_t>(input_size, reading.hold_limit);
     bytes += batches_made(threads, held, cipher_batch::most_bytes_in_flight, input_size / (8 * batch) + 2) * held;
@@ -76,8 +62,8 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
         for (std::size_t chunk = chunk_read_size; chunk >= least_chunk_bytes; chunk /= 2) {
             const std::uint64_t bytes = bytes_at_work(direction, input_size, given, chunk);
             if (bytes <= room) {
-                return granted_share{{given, encrypting ? chunk_for(input_size, chunk) : 0,
-                                      encrypting ? 0 : batch_for(input_size)},
+                return granted_share{{given, encrypting ? text_read_for(input_size, chunk) : 0,
+                                      encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
                                      bytes};
             }
             if (!encrypting) {
@@ -86,8 +72,8 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
         }
     }
     if (alone) {
-        return granted_share{{place, encrypting ? chunk_for(input_size, chunk_read_size) : 0,
-                              encrypting ? 0 : batch_for(input_size)},
+        return granted_share{{place, encrypting ? text_read_for(input_size, chunk_read_size) : 0,
+                              encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
                              bytes_at_work(direction, input_size, place, chunk_read_size)};
     }
     return std::nullopt;

@@ -6,6 +6,8 @@
 #include "lines/line_streams.h"
 #include "lines/text_chunks.h"
 
+#include <algorithm>
+
 namespace varnelle {
 
 namespace {
@@ -51,7 +53,7 @@ void encrypt_lines(const std::string& input_path, const std::string& output_path
     const file_share share = share_given(options, total);
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     chunked_encryptor encryptor(cipher, control, *output, share.threads,
-                                share.chunk_bytes != 0 ? share.chunk_bytes : chunk_read_size);
+                                text_read_for(total, share.chunk_bytes != 0 ? share.chunk_bytes : chunk_read_size));
     encryptor.run(input.bytes(), [&control, total](std::uint64_t done) { control.report_progress(done, total); });
     close_output(std::move(output), options, result);
 }
@@ -66,7 +68,8 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     {
-        line_decryptor decryptor(cipher, control, *output, share.batch_blocks != 0 ? share.batch_blocks : batch_blocks,
+        line_decryptor decryptor(cipher, control, *output,
+                                 cipher_batch_for(total, share.batch_blocks != 0 ? share.batch_blocks : batch_blocks),
                                  share.threads);
         stream_lines(input.lines(), decryptor);
         result.evidence = decryptor.evidence();
@@ -87,6 +90,20 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
 }
 
 }  // namespace
+
+std::size_t text_read_for(std::uint64_t input_size, std::size_t most)
+{
+    if (input_size == 0) {
+        return most;
+    }
+    const std::uint64_t whole = (input_size / aligned_buffer::alignment + 1) * aligned_buffer::alignment;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(most, whole));
+}
+
+std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most)
+{
+    return input_size == 0 ? most : static_cast<std::size_t>(std::min<std::uint64_t>(most, input_size / 8 + 1));
+}
 
 std::optional<std::string> transform_refusal(const std::string& input_path,
                                              const std::string& output_path,

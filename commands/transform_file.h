@@ -99,6 +99,14 @@ transform_result transform_file(transform_direction direction, const std::string
                                 const std::string& output_path, const block_cipher& cipher,
                                 work_control& control, const transform_options& options = {});
 
+// A file of `input_size` bytes (0: unknown, a stream) is read in pieces no
+// larger than it needs, so a small one allocates little: the text read at
+// once when encrypting, at most `most` bytes...
+std::size_t text_read_for(std::uint64_t input_size, std::size_t most);
+// ...and the blocks of one cipher call when decrypting, at most `most`; a
+// small file goes in one batch as it would in a larger one.
+std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most);
+
 // What the user is told once a file is done: "The File ... is Encrypted
 // and Stored as ...".
 std::string closing_message(transform_direction direction, const std::string& input_path,

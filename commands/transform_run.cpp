@@ -18,6 +18,11 @@ constexpr std::chrono::milliseconds run_poll{2};
 // Yields handed over at each poll: enough for any work control's stride
 // to reach its yield_due.
 constexpr std::size_t yields_per_poll = 4096;
+// Files gone to work but not yet settled, for each thread at work: enough
+// that the threads never wait for the run's thread to settle one, few
+// enough that the files done ahead of the first (each an open output and
+// its result) stay a handful while a group is made durable.
+constexpr std::size_t admitted_per_thread = 2;
 
 bool same_file(const std::optional<platform::file_state>& a, const std::optional<platform::file_state>& b)
 {
@@ -39,7 +44,9 @@ struct transform_run::entry {
     // Under mutex_ once admitted.
     bool done = false;
     std::uint64_t bytes = 0;  // of the memory at work, while at work
-    transform_result result;
+    // Once done; apart, since its evidence is large and a run may hand
+    // thousands of files over before the first is done.
+    std::unique_ptr<transform_result> result;
 };
 
 transform_run::transform_run(transform_direction direction, const block_cipher& cipher, work_control& control,
@@ -103,8 +110,9 @@ void transform_run::run_now(entry& file)
         on_head_(file.number);
     }
     file.there_known = false;
-    file.result = transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options);
-    const bool cancelled = file.result.status == transform_result::outcome::cancelled;
+    file.result = std::make_unique<transform_result>(
+        transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+    const bool cancelled = file.result->status == transform_result::outcome::cancelled;
     try {
         settle(file);
     } catch (const command_interrupted&) {
@@ -145,6 +153,7 @@ void transform_run::stop()
         std::unique_ptr<entry> file = std::move(unsettled_.front());
         unsettled_.pop_front();
         if (file->admitted) {
+            --admitted_;
             settle(*file);
         }
     }
@@ -162,7 +171,8 @@ void transform_run::stop_files_at_work()
         const std::lock_guard lock(mutex_);
         for (entry* file : ready_) {
             file->done = true;
-            file->result.status = transform_result::outcome::cancelled;
+            file->result = std::make_unique<transform_result>();
+            file->result->status = transform_result::outcome::cancelled;
             --unfinished_;
         }
         ready_.clear();
@@ -185,11 +195,12 @@ bool transform_run::waits_for_an_earlier_output(const entry& file) const
 
 void transform_run::admit()
 {
+    const std::size_t most_admitted = admitted_per_thread * std::min(threads_, most_files_at_work);
     for (const std::unique_ptr<entry>& file : unsettled_) {
         if (file->admitted) {
             continue;
         }
-        if (stopping_) {
+        if (stopping_ || admitted_ >= most_admitted) {
             return;
         }
         transform_options& options = file->options;
@@ -203,10 +214,12 @@ void transform_run::admit()
             return;
         }
         file->admitted = true;
+        ++admitted_;
         if (auto refusal = transform_refusal(file->input_path, file->output_path, options, file->there)) {
             const std::lock_guard lock(mutex_);
-            file->result.status = transform_result::outcome::failed;
-            file->result.failure = std::move(*refusal);
+            file->result = std::make_unique<transform_result>();
+            file->result->status = transform_result::outcome::failed;
+            file->result->failure = std::move(*refusal);
             file->done = true;
             --unfinished_;
             continue;
@@ -238,13 +251,14 @@ void transform_run::settle_done()
         }
         std::unique_ptr<entry> file = std::move(unsettled_.front());
         unsettled_.pop_front();
+        --admitted_;
         settle(*file);
     }
 }
 
 void transform_run::settle(entry& file)
 {
-    settled_file settled{file.number, std::move(file.input_path), std::move(file.output_path), std::move(file.result)};
+    settled_file settled{file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)};
     const transform_result::outcome status = settled.result.status;
     const bool completed = status == transform_result::outcome::completed;
     // An output kept for a question is the run's until it is answered.
@@ -393,7 +407,7 @@ void transform_run::work_on(entry& file)
         result.failure = "'" + file.input_path + "': " + failure.what();
     }
     const std::lock_guard lock(mutex_);
-    file.result = std::move(result);
+    file.result = std::make_unique<transform_result>(std::move(result));
 }
 
 file_share transform_run::share_for(entry& file, std::uint64_t input_size)

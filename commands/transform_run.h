@@ -144,6 +144,7 @@ private:
     std::size_t head_told_ = static_cast<std::size_t>(-1);
     std::uint64_t progress_told_ = static_cast<std::uint64_t>(-1);
     bool stopped_ = false;
+    std::size_t admitted_ = 0;  // gone to work (or refused), not yet settled
 
     // Shared with the threads, under mutex_.
     std::mutex mutex_;
