@@ -22,7 +22,8 @@ std::unique_ptr<output_file> open_output(const std::string& input_path, const st
     std::unique_ptr<output_file> output =
         options.make_output
             ? options.make_output()
-            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path, input);
+            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path, input,
+                                            options.output_examined ? &*options.output_examined : nullptr);
     output->sync_within(control.longest_sync_wait());
     return output;
 }

@@ -52,6 +52,9 @@ struct transform_options {
     // transform_refusal was asked beforehand (a run asks before the file
     // goes to work): not asked again.
     bool refusal_checked = false;
+    // What is at the output's name, examined as it was checked
+    // (platform::examine_output): not examined again.
+    std::optional<platform::output_place> output_examined;
     // A decryption whose result does not read as text (the password is not
     // the file's, or the file was never encrypted) is stored only when this
     // says so, asked once the output is complete and before it takes its

@@ -1,6 +1,7 @@
 #include "commands/transform_run.h"
 
 #include "commands/run_budget.h"
+#include "file_io/file_error.h"
 #include "file_io/output_group.h"
 #include "lines/batch_pipeline.h"
 
@@ -193,6 +194,26 @@ bool transform_run::waits_for_an_earlier_output(const entry& file) const
     return false;
 }
 
+void transform_run::look_at_output(entry& file)
+{
+    file.there_known = true;
+    if (file.options.make_output) {
+        return;
+    }
+    // One look serves the checks and the output, which is made soon after.
+    try {
+        platform::output_place place = platform::examine_output(file.output_path);
+        if (place.existing_known) {
+            file.there = place.existing;
+            file.options.output_examined = std::move(place);
+            return;
+        }
+    } catch (const file_error&) {
+        // The output tells why, once it is made.
+    }
+    file.there = platform::state_at(file.output_path);
+}
+
 void transform_run::admit()
 {
     const std::size_t most_admitted = admitted_per_thread * std::min(threads_, most_files_at_work);
@@ -205,8 +226,7 @@ void transform_run::admit()
         }
         transform_options& options = file->options;
         if (!file->there_known) {
-            file->there = options.make_output ? std::nullopt : platform::state_at(file->output_path);
-            file->there_known = true;
+            look_at_output(*file);
         }
         // Where an earlier file at work may store the same output, this one
         // is checked once that one has settled: as one after the other.

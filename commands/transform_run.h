@@ -113,6 +113,8 @@ private:
     // clashes lets: each is checked, then goes to the threads.
     void admit();
     bool waits_for_an_earlier_output(const entry& file) const;
+    // What is at the file's output name, for the checks and the output.
+    void look_at_output(entry& file);
     // Settles the files done at the head of the run, in order.
     void settle_done();
     void settle(entry& file);

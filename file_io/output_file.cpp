@@ -32,10 +32,10 @@ std::atomic<std::uint64_t> outputs_opened{0};
 }  // namespace
 
 output_file::output_file(std::string path, std::string permissions_like,
-                         const platform::native_file* permissions_from)
+                         const platform::native_file* permissions_from, const platform::output_place* examined)
     : path_(std::move(path)), permissions_like_(std::move(permissions_like)), permissions_from_(permissions_from)
 {
-    const platform::output_place place = platform::examine_output(path_);
+    const platform::output_place place = examined != nullptr ? *examined : platform::examine_output(path_);
     if (place.folder) {
         throw file_error(path_, "cannot be written", std::strerror(EISDIR));
     }

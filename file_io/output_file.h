@@ -42,8 +42,10 @@ public:
     // (the input); empty keeps the output private to its owner.
     // `permissions_from`: that file, open already (it must stay open until
     // finish()), so its name is not looked up again.
+    // `examined`: what examine_output(path) gave just before, not asked again.
     explicit output_file(std::string path, std::string permissions_like = {},
-                         const platform::native_file* permissions_from = nullptr);
+                         const platform::native_file* permissions_from = nullptr,
+                         const platform::output_place* examined = nullptr);
     // `stream` written as it comes; `name` names it in messages.
     static std::unique_ptr<output_file> to_stream(platform::native_file stream, std::string name);
 

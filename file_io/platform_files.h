@@ -150,6 +150,10 @@ struct output_place {
     // The target is an existing file marked read-only, or one this user
     // could not open for writing.
     bool read_only = false;
+    // What the target is, where the look that found the rest told it too
+    // (POSIX): the file a look at the path itself would find.
+    bool existing_known = false;
+    std::optional<file_state> existing;
 };
 output_place examine_output(const std::string& path);
 

@@ -414,6 +414,7 @@ output_place examine_output(const std::string& path)
     for (int links = 0; links < most_links; ++links) {
         struct stat info {};
         if (::lstat(place.target.c_str(), &info) != 0) {
+            place.existing_known = errno == ENOENT;
             return place;  // nothing there yet (or not to be seen): a new file
         }
         if (S_ISLNK(info.st_mode)) {
@@ -427,6 +428,8 @@ output_place examine_output(const std::string& path)
             continue;
         }
         place.folder = S_ISDIR(info.st_mode);
+        place.existing_known = true;
+        place.existing = state_from(info);
         // No write bit holds even for root, who could open it anyway.
         place.read_only = S_ISREG(info.st_mode) &&
                           ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
