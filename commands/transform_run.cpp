@@ -170,6 +170,12 @@ void transform_run::stop_files_at_work()
     stopping_ = true;
     {
         const std::lock_guard lock(mutex_);
+        // Those not yet gone to work never will.
+        for (const std::unique_ptr<entry>& file : unsettled_) {
+            if (!file->admitted) {
+                --unfinished_;
+            }
+        }
         for (entry* file : ready_) {
             file->done = true;
             file->result = std::make_unique<transform_result>();
@@ -356,8 +362,8 @@ void transform_run::commit_waiting()
 void transform_run::work_until(const std::function<bool()>& finished)
 {
     for (;;) {
-        admit();
         settle_done();
+        admit();
         tell_head();
         if (finished()) {
             return;

@@ -239,21 +239,28 @@ private:
 
 // Stopped while several files are at work: the file complete before the
 // stop is in place and told of; the one at work leaves its old output as
-// it was; one after it is either complete, in place and told of, or left
-// as it was; no temporary file anywhere.
+// it was; those after it are each either complete, in place and told of,
+// or left as it was (many never went to work); no temporary file anywhere.
 TEST_F(a_run_of_files, a_stop_with_files_at_work_keeps_what_is_complete_and_leaves_nothing_partial)
 {
     const std::string cipher_text = encrypted(text);
     write_bytes(folder / "a.txt", text);
-    write_bytes(folder / "c.txt", text);
     write_bytes(folder / "b.enc", old_output);
+    std::vector<std::pair<std::string, std::string>> later;  // input, output
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::string("c").append(std::to_string(i));
+        later.emplace_back(folder / (name + ".txt"), folder / (name + ".enc"));
+        write_bytes(later.back().first, text);
+    }
     endless_text endless;
     transform_options from_endless;
     from_endless.input = &endless;
     transform_run run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
     run.run(folder / "a.txt", folder / "a.enc");
     run.run("endless", folder / "b.enc", from_endless);
-    run.run(folder / "c.txt", folder / "c.enc");
+    for (const auto& [input, output] : later) {
+        run.run(input, output);
+    }
     // Once the run waits for the endless file (its progress has no total),
     // the first is complete.
     control.on_yield = [&](std::uint64_t) {
@@ -273,11 +280,16 @@ TEST_F(a_run_of_files, a_stop_with_files_at_work_keeps_what_is_complete_and_leav
     EXPECT_EQ(read_bytes(folder / "a.enc"), cipher_text);
     EXPECT_EQ(told("endless", outcome::completed), 0);
     EXPECT_EQ(read_bytes(folder / "b.enc"), old_output);
-    const bool c_done = told(folder / "c.txt", outcome::completed) == 1;
-    EXPECT_EQ(fs::exists(folder / "c.enc"), c_done);
-    if (c_done) {
-        EXPECT_EQ(read_bytes(folder / "c.enc"), cipher_text);
+    std::size_t later_done = 0;
+    for (const auto& [input, output] : later) {
+        const bool done = told(input, outcome::completed) == 1;
+        EXPECT_EQ(fs::exists(output), done) << output;
+        if (done) {
+            EXPECT_EQ(read_bytes(output), cipher_text);
+            ++later_done;
+        }
     }
+    EXPECT_LT(later_done, later.size()) << "the files after the endless one wait for it to settle";
     expect_no_temporary_file();
 }
 
