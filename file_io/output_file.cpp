@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +29,13 @@ constexpr bool syncs_behind = true;
 
 // The order outputs are opened in, whichever thread opens them.
 std::atomic<std::uint64_t> outputs_opened{0};
+
+// The buffer of the output each thread finished last, for its next: the
+// files of a run write through pages already given to the process, where
+// a fresh buffer each cost the system's page faults, and one freed and
+// taken again from the heap left holes that the files waiting for their
+// group's flush kept (2000 notes one after the other held 86 MiB).
+thread_local aligned_buffer spare_buffer{0};
 
 }  // namespace
 
@@ -61,7 +69,27 @@ std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream
     return std::unique_ptr<output_file>(new output_file(std::move(stream), std::move(name)));
 }
 
-output_file::~output_file() { abandon(); }
+output_file::~output_file()
+{
+    abandon();
+    leave_buffer(buffer_);
+}
+
+aligned_buffer output_file::taken_buffer()
+{
+    if (spare_buffer.size() == buffer_size) {
+        return std::exchange(spare_buffer, aligned_buffer(0));
+    }
+    return aligned_buffer(buffer_size);
+}
+
+void output_file::leave_buffer(aligned_buffer& buffer) noexcept
+{
+    if (buffer.size() == buffer_size && spare_buffer.size() == 0) {
+        spare_buffer = std::move(buffer);
+    }
+    buffer = aligned_buffer(0);
+}
 
 void output_file::write_through(const unsigned char* data, std::size_t size)
 {
@@ -153,7 +181,7 @@ void output_file::finish()
             behind_->stop();
             behind_.reset();
         }
-        buffer_ = aligned_buffer(0);
+        leave_buffer(buffer_);
         finished_ = true;
     } catch (...) {
         abandon();

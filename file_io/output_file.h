@@ -132,9 +132,12 @@ private:
     const platform::native_file* permissions_from_ = nullptr;
     platform::temporary_file temporary_;
     platform::native_file stream_;  // open: a stream, with no temporary file
-    // Uninitialised: a small output touches only the pages it fills, where
-    // zeroing the whole buffer was most of a 4 KiB file's cost.
-    aligned_buffer buffer_{buffer_size};
+    // The buffer the thread's last output left (taken_buffer), else a new
+    // one. Uninitialised: a small output touches only the pages it fills,
+    // where zeroing the whole buffer was most of a 4 KiB file's cost.
+    static aligned_buffer taken_buffer();
+    static void leave_buffer(aligned_buffer& buffer) noexcept;
+    aligned_buffer buffer_ = taken_buffer();
     std::size_t used_ = 0;
     bool open_ = false;
     std::uint64_t opened_ = 0;

@@ -10,28 +10,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-namespace {
-
-#if defined(__GLIBC__)
-// Buffers from this size on (a file's reads and writes, its chunks) are
-// pages of their own, given back as each file ends. Left to the C library,
-// whose bound grows with the first buffer freed, they came from the heap,
-// where the small results of the files waiting for their group's flush
-// kept them: 2000 notes took 86 MiB.
-constexpr int least_bytes_of_own_pages = 256 << 10;
-#endif
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, least_bytes_of_own_pages);
-#endif
 #ifdef _WIN32
     // argv is in the ANSI code page there; paths go on as UTF-8.
     (void)argc;
