@@ -6,14 +6,18 @@
 // an event to the window's thread every 10 ms and notes how long each waits
 // before it is handled. Prints the median, 99th percentile and maximum of both,
 // and the command's throughput. The aim: every event handled within 50 ms.
+// With --drop FILES the text is FILES files of N / FILES MiB each, run as
+// files dropped on the window are (run_chosen_files, the files side by side).
 //
-//   gui_liveness [--folder DIR] [--mib N]
+//   gui_liveness [--folder DIR] [--mib N] [--drop FILES]
 //
 // DIR (default: the system's temporary folder) must hold no dot in its path,
 // since output names are cut at the path's first dot. Run offscreen
 // (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen).
 #include "bench/end_to_end_text.h"
 #include "bench/event_delays.h"
+#include "commands/file_commands.h"
+#include "engine/secret_text.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/qt/main_frm.h"
 #include "ui/qt/qt_window_services.h"
@@ -54,12 +58,15 @@ int main(int argc, char** argv)
 
     QString parent = QDir::tempPath();
     std::uint64_t mib = 256;
+    std::uint64_t dropped = 0;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--folder") {
             parent = args[i + 1];
         } else if (args[i] == "--mib") {
             mib = args[i + 1].toULongLong();
+        } else if (args[i] == "--drop") {
+            dropped = args[i + 1].toULongLong();
         }
     }
     QTemporaryDir folder(parent + "/varnelle-gui-liveness-XXXXXX");
@@ -69,9 +76,15 @@ int main(int argc, char** argv)
     }
     const QString text_path = folder.path() + "/text.txt";
     const std::string text_name = QFile::encodeName(text_path).toStdString();
-    if (!varnelle::bench::write_benchmark_text(text_name.c_str(), mib << 20)) {
-        std::perror(text_name.c_str());
-        return 1;
+    std::vector<std::string> drop;
+    for (std::uint64_t i = 0; i < dropped; ++i) {
+        drop.push_back(QFile::encodeName(folder.path() + "/drop" + QString::number(i) + ".txt").toStdString());
+    }
+    for (const std::string& name : dropped > 0 ? drop : std::vector<std::string>{text_name}) {
+        if (!varnelle::bench::write_benchmark_text(name.c_str(), (mib << 20) / (dropped > 0 ? dropped : 1))) {
+            std::perror(name.c_str());
+            return 1;
+        }
     }
 
     varnelle::testing::fake_dialogs boxes;
@@ -129,7 +142,13 @@ int main(int argc, char** argv)
         measuring = true;
         running = true;
         started = clock_type::now();
-        window.findChild<QPushButton*>("enc_btn")->click();  // returns when the command ends
+        if (dropped > 0) {
+            varnelle::secret_text password;
+            password.text = "B3nchm4k";
+            varnelle::run_chosen_files(password, boxes, services, drop);
+        } else {
+            window.findChild<QPushButton*>("enc_btn")->click();  // returns when the command ends
+        }
         running = false;
         QTimer::singleShot(3 * tick, &window, [&] {
             measuring = false;
@@ -141,15 +160,22 @@ int main(int argc, char** argv)
     posting = false;
     poster.join();
 
-    const bool completed = boxes.messages.size() == 1 && boxes.failures.empty() && boxes.warnings.empty() &&
-                           QFile::exists(folder.path() + "/text.enc");
+    const bool completed = boxes.messages.size() == std::max<std::size_t>(1, drop.size()) &&
+                           boxes.failures.empty() && boxes.warnings.empty() &&
+                           QFile::exists(folder.path() + (dropped > 0 ? "/drop0.enc" : "/text.enc"));
     if (!completed) {
         std::fprintf(stderr, "gui_liveness: the command did not complete\n");
         return 1;
     }
     const double seconds = std::chrono::duration<double>(done - started).count();
-    std::printf("Encrypt a File through the main window, %llu MiB text file: %.2f s, %.1f MiB/s\n",
-                static_cast<unsigned long long>(mib), seconds, static_cast<double>(mib) / seconds);
+    if (dropped > 0) {
+        std::printf("%llu files dropped on the window, %llu MiB in all: %.2f s, %.1f MiB/s\n",
+                    static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(mib), seconds,
+                    static_cast<double>(mib) / seconds);
+    } else {
+        std::printf("Encrypt a File through the main window, %llu MiB text file: %.2f s, %.1f MiB/s\n",
+                    static_cast<unsigned long long>(mib), seconds, static_cast<double>(mib) / seconds);
+    }
     timer_lateness.print("10 ms timer, lateness of a tick:");
     posted_waits.print("posted event, wait until handled:");
     return posted_waits.within_target() ? 0 : 1;

@@ -23,6 +23,8 @@ public:
     explicit input_bytes(byte_source& stream);
 
     byte_source& source() { return *source_; }
+    // The file opened; nullptr for a stream.
+    const platform::native_file* file() const { return own_ ? &own_->file() : nullptr; }
     // Bytes in all (0 when unknown, as for a stream).
     std::uint64_t size() const { return source_->size(); }
 
@@ -39,6 +41,7 @@ public:
 
     byte_source& bytes() { return bytes_.source(); }
     std::uint64_t size() const { return bytes_.size(); }
+    const platform::native_file* file() const { return bytes_.file(); }
 
 private:
     input_bytes bytes_;
@@ -61,6 +64,7 @@ public:
     // What the reader saw of the file's line ends.
     line_end_facts line_ends() const { return reader_.facts(); }
     std::uint64_t size() const { return bytes_.size(); }
+    const platform::native_file* file() const { return bytes_.file(); }
 
 private:
     input_bytes bytes_;

@@ -43,6 +43,16 @@ void run_outputs::add(const std::string& input, const std::string& output)
     }
 }
 
+void run_outputs::add(const std::string& input, const std::string& output,
+                      const std::optional<platform::file_state>& there)
+{
+    if (there) {
+        add(input, output, *there);
+    } else {
+        by_name_.insert_or_assign(output, input);
+    }
+}
+
 void run_outputs::add(const std::string& input, const std::string& output, const platform::file_state& there)
 {
     by_name_.insert_or_assign(output, input);

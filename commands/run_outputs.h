@@ -28,6 +28,9 @@ public:
     void add(const std::string& input, const std::string& output);
     // The same, with the file now at that name already known.
     void add(const std::string& input, const std::string& output, const platform::file_state& there);
+    // The same, given what was at that name when the file was checked
+    // (nullopt: nothing), with no look at it now.
+    void add(const std::string& input, const std::string& output, const std::optional<platform::file_state>& there);
 
 private:
     using identity = std::pair<std::uint64_t, std::uint64_t>;  // volume, index

@@ -6,6 +6,8 @@
 #include "lines/line_streams.h"
 #include "lines/text_chunks.h"
 
+#include <algorithm>
+
 namespace varnelle {
 
 namespace {
@@ -14,13 +16,21 @@ namespace {
 // name, no more open than the input (one read from a stream has no
 // permissions to follow: private).
 std::unique_ptr<output_file> open_output(const std::string& input_path, const std::string& output_path,
-                                         const transform_options& options, work_control& control)
+                                         const platform::native_file* input, const transform_options& options,
+                                         work_control& control)
 {
     std::unique_ptr<output_file> output =
-        options.make_output ? options.make_output()
-                            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path);
+        options.make_output
+            ? options.make_output()
+            : std::make_unique<output_file>(output_path, options.input ? std::string() : input_path, input,
+                                            options.output_examined ? &*options.output_examined : nullptr);
     output->sync_within(control.longest_sync_wait());
     return output;
+}
+
+file_share share_given(const transform_options& options, std::uint64_t input_size)
+{
+    return options.share_for ? options.share_for(input_size) : file_share{options.threads, 0, 0};
 }
 
 // The output complete: put in place, or left finished but unnamed in
@@ -40,9 +50,11 @@ void encrypt_lines(const std::string& input_path, const std::string& output_path
                    work_control& control, const transform_options& options, transform_result& result)
 {
     text_input input = options.input ? text_input(*options.input) : text_input(input_path);
-    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
     const std::uint64_t total = input.size();
-    chunked_encryptor encryptor(cipher, control, *output, options.threads);
+    const file_share share = share_given(options, total);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
+    chunked_encryptor encryptor(cipher, control, *output, share.threads,
+                                text_read_for(total, share.chunk_bytes != 0 ? share.chunk_bytes : chunk_read_size));
     encryptor.run(input.bytes(), [&control, total](std::uint64_t done) { control.report_progress(done, total); });
     close_output(std::move(output), options, result);
 }
@@ -52,11 +64,14 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
 {
     encrypted_input input =
         options.input ? encrypted_input(*options.input, cipher) : encrypted_input(input_path, cipher);
-    std::unique_ptr<output_file> output = open_output(input_path, output_path, options, control);
     const std::uint64_t total = input.size();
+    const file_share share = share_given(options, total);
+    std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     {
-        line_decryptor decryptor(cipher, control, *output, batch_blocks, options.threads);
+        line_decryptor decryptor(cipher, control, *output,
+                                 cipher_batch_for(total, share.batch_blocks != 0 ? share.batch_blocks : batch_blocks),
+                                 share.threads);
         stream_lines(input.lines(), decryptor);
         result.evidence = decryptor.evidence();
     }
@@ -77,14 +92,34 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
 
 }  // namespace
 
+std::size_t text_read_for(std::uint64_t input_size, std::size_t most)
+{
+    if (input_size == 0) {
+        return most;
+    }
+    const std::uint64_t whole = (input_size / aligned_buffer::alignment + 1) * aligned_buffer::alignment;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(most, whole));
+}
+
+std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most)
+{
+    return input_size == 0 ? most : static_cast<std::size_t>(std::min<std::uint64_t>(most, input_size / 8 + 1));
+}
+
 std::optional<std::string> transform_refusal(const std::string& input_path,
                                              const std::string& output_path,
                                              const transform_options& options)
 {
     // One look at the output's name serves both checks; a new output (the
     // usual case) needs no look at the input.
-    const std::optional<platform::file_state> there =
-        options.make_output ? std::nullopt : platform::state_at(output_path);
+    return transform_refusal(input_path, output_path, options,
+                             options.make_output ? std::nullopt : platform::state_at(output_path));
+}
+
+std::optional<std::string> transform_refusal(const std::string& input_path, const std::string& output_path,
+                                             const transform_options& options,
+                                             const std::optional<platform::file_state>& there)
+{
     // The input is never opened for writing, whatever name reaches it. A
     // stream is no file to overwrite.
     if (there && !options.input) {
@@ -106,9 +141,11 @@ transform_result transform_file(transform_direction direction, const std::string
 {
     transform_result result;
     result.status = transform_result::outcome::failed;
-    if (auto refusal = transform_refusal(input_path, output_path, options)) {
-        result.failure = std::move(*refusal);
-        return result;
+    if (!options.refusal_checked) {
+        if (auto refusal = transform_refusal(input_path, output_path, options)) {
+            result.failure = std::move(*refusal);
+            return result;
+        }
     }
     try {
         result.status = transform_result::outcome::completed;

@@ -6,6 +6,7 @@
 #include "engine/block_cipher.h"
 #include "file_io/byte_source.h"
 #include "file_io/output_file.h"
+#include "file_io/platform_files.h"
 #include "lines/text_evidence.h"
 #include "lines/work_control.h"
 #include "commands/run_outputs.h"
@@ -19,6 +20,13 @@
 namespace varnelle {
 
 enum class transform_direction { encrypt, decrypt };
+
+// How much of the machine a file may use, decided once its input is open.
+struct file_share {
+    std::size_t threads = 0;      // as transform_options::threads
+    std::size_t chunk_bytes = 0;   // encrypting: the text read at once; 0: the usual
+    std::size_t batch_blocks = 0;  // decrypting: the blocks of one cipher call; 0: the usual
+};
 
 struct transform_options {
     // The outputs stored earlier in the same run, which this file must not
@@ -36,6 +44,17 @@ struct transform_options {
     // Threads for the cipher: 0, one per core of the machine; 1, the
     // caller's alone. The bytes are the same for any number.
     std::size_t threads = 0;
+    // Decides the file's share once its input is open and its size known,
+    // before its buffers are made (the files of a run at work side by side
+    // share the cores and the memory). It may wait for room, and throw
+    // command_interrupted. Empty: `threads`, the usual reads.
+    std::function<file_share(std::uint64_t input_size)> share_for = nullptr;
+    // transform_refusal was asked beforehand (a run asks before the file
+    // goes to work): not asked again.
+    bool refusal_checked = false;
+    // What is at the output's name, examined as it was checked
+    // (platform::examine_output): not examined again.
+    std::optional<platform::output_place> output_examined;
     // A decryption whose result does not read as text (the password is not
     // the file's, or the file was never encrypted) is stored only when this
     // says so, asked once the output is complete and before it takes its
@@ -70,6 +89,10 @@ struct transform_result {
 std::optional<std::string> transform_refusal(const std::string& input_path,
                                              const std::string& output_path,
                                              const transform_options& options = {});
+// The same, given what is at `output_path` now (nullopt: nothing).
+std::optional<std::string> transform_refusal(const std::string& input_path, const std::string& output_path,
+                                             const transform_options& options,
+                                             const std::optional<platform::file_state>& there);
 
 // Runs the file at `input_path` into `output_path` under `cipher`, unless
 // transform_refusal gives a reason not to.
@@ -78,6 +101,14 @@ std::optional<std::string> transform_refusal(const std::string& input_path,
 transform_result transform_file(transform_direction direction, const std::string& input_path,
                                 const std::string& output_path, const block_cipher& cipher,
                                 work_control& control, const transform_options& options = {});
+
+// A file of `input_size` bytes (0: unknown, a stream) is read in pieces no
+// larger than it needs, so a small one allocates little: the text read at
+// once when encrypting, at most `most` bytes...
+std::size_t text_read_for(std::uint64_t input_size, std::size_t most);
+// ...and the blocks of one cipher call when decrypting, at most `most`; a
+// small file goes in one batch as it would in a larger one.
+std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most);
 
 // What the user is told once a file is done: "The File ... is Encrypted
 // and Stored as ...".

@@ -4,21 +4,38 @@
 // together (commit_together) once the group is full and at the end. Each
 // file is told of once its fate is settled: a failure at once, a success
 // only when its output is on the disk under its name.
+//
+// The files overlap: where there are several cores, up to one file a core
+// is at work at once, each on a thread of its own with its share of the
+// cores and of the memory (run_budget.h), while the run's thread (the
+// caller's) settles them in the order they were handed over, so the
+// groups, the messages and the rule that no file replaces another's
+// output are those of one file after the other. Only the run's thread
+// yields to the caller's work_control: it keeps the events going every
+// couple of milliseconds while it waits, and sees a stop there.
 #pragma once
 
+#include "commands/file_at_work_control.h"
 #include "commands/run_outputs.h"
 #include "commands/transform_file.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnelle {
 
 struct settled_file {
+    std::size_t number = 0;  // in the order handed over, from 0
     std::string input_path;
     std::string output_path;
     // completed: durable and in place; failed: `failure` says why.
@@ -35,31 +52,49 @@ public:
     static constexpr std::uint64_t most_bytes_in_a_group = std::uint64_t{256} << 20;
 
     using settled_handler = std::function<void(settled_file&)>;
+    // The file the run waits for now, the first not settled: its number in
+    // the order handed over, from 0 (what a progress line shows).
+    using head_handler = std::function<void(std::size_t number)>;
 
-    // `cipher` and `control` must outlive the run.
+    // `cipher` and `control` must outlive the run. `threads`: the cores its
+    // files share (0: machine_threads()). With one, or `one_at_a_time`
+    // (standard input, whose wait only the caller's thread can break off;
+    // standard output, which takes the files in turn), each file is done on
+    // the caller's thread as it is handed over.
     transform_run(transform_direction direction, const block_cipher& cipher, work_control& control,
-                  settled_handler on_settled);
-    // Drops the outputs not yet committed: old outputs stay as they were.
+                  settled_handler on_settled, std::size_t threads = 0, bool one_at_a_time = false);
+    // Stops the files at work and drops the outputs not yet committed: old
+    // outputs stay as they were.
     ~transform_run();
     transform_run(const transform_run&) = delete;
     transform_run& operator=(const transform_run&) = delete;
 
-    // Runs one file, which may not replace an output this run made
-    // (`options.earlier_outputs` is the run's own). A completed file waits
-    // for its group's commit, which may come now; one that failed or was
-    // cancelled is told of at once, and so is one not stored, whose output
-    // (kept when `options` asks no one about it) the handler may take to
-    // store_anyway later. An output of the caller's making (a
-    // stream) is not held back.
-    transform_result::outcome run(const std::string& input_path, const std::string& output_path,
-                                  transform_options options = {});
+    void on_head(head_handler handler) { on_head_ = std::move(handler); }
+
+    // Hands one file over, which may not replace an output an earlier file
+    // of the run stores (`options.earlier_outputs` is the run's own). It
+    // goes to work once commit() is called (one at a time: now). A file
+    // completed waits for its group's commit; one that failed is told of
+    // as soon as those before it are settled, and so is one not stored,
+    // whose output (kept when `options` asks no one about it) the handler
+    // may take to store_anyway later. An output of the caller's making (a
+    // stream) is not held back. Throws command_interrupted, after what
+    // stop() does, when the user stops the work.
+    void run(const std::string& input_path, const std::string& output_path, transform_options options = {});
     // The same in the direction given for this file alone (files dropped on
     // a window: some encrypted, some decrypted, one flush for all).
-    transform_result::outcome run(transform_direction direction, const std::string& input_path,
-                                  const std::string& output_path, transform_options options = {});
+    void run(transform_direction direction, const std::string& input_path, const std::string& output_path,
+             transform_options options = {});
 
-    // Makes the files waiting durable and named, and tells of each.
+    // Works every file handed over to its end, makes those waiting durable
+    // and named, and tells of each, in order. Throws command_interrupted,
+    // after what stop() does, when the user stops the work.
     void commit();
+
+    // The user stopped the work: the files at work stop, each leaving its
+    // output as it was; those not yet at work are not done; those complete
+    // are still made durable, named and told of, in order.
+    void stop();
 
     // A file settled as not_stored with its output kept (its result does
     // not read as text), which the user says to store anyway: made durable
@@ -71,13 +106,60 @@ public:
     const run_outputs& outputs() const { return outputs_; }
 
 private:
+    struct entry;
+
+    void run_now(entry& file);
+    // Admits the files handed over, in order, as far as the rule on
+    // clashes lets: each is checked, then goes to the threads.
+    void admit();
+    bool waits_for_an_earlier_output(const entry& file) const;
+    // What is at the file's output name, for the checks and the output.
+    void look_at_output(entry& file);
+    // Settles the files done at the head of the run, in order.
+    void settle_done();
+    void settle(entry& file);
+    void commit_waiting();
+    // Waits for the files at work, keeping the events going, until
+    // `finished` holds; a stop shows as command_interrupted.
+    void work_until(const std::function<bool()>& finished);
+    void wait_a_poll(const std::function<bool()>& finished);
+    void tell_head();
+    void stop_files_at_work();
+
+    // On the threads.
+    void work();
+    void work_on(entry& file);
+    file_share share_for(entry& file, std::uint64_t input_size);
+
     transform_direction direction_;
     const block_cipher& cipher_;
     work_control& control_;
     settled_handler on_settled_;
+    head_handler on_head_;
+    std::size_t threads_;
+    bool one_at_a_time_;
     run_outputs outputs_;
     std::vector<settled_file> waiting_;
     std::uint64_t waiting_bytes_ = 0;
+    std::size_t handed_over_ = 0;
+    std::deque<std::unique_ptr<entry>> unsettled_;  // handed over, in order
+    std::size_t head_told_ = static_cast<std::size_t>(-1);
+    std::uint64_t progress_told_ = static_cast<std::uint64_t>(-1);
+    bool stopped_ = false;
+    std::size_t admitted_ = 0;  // gone to work (or refused), not yet settled
+
+    // Shared with the threads, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable work_ready_;  // for the threads
+    std::condition_variable work_done_;   // for the run's thread
+    std::condition_variable room_made_;   // for the files waiting for a share
+    std::deque<entry*> ready_;            // admitted, no thread on it yet
+    std::set<std::size_t> waiting_for_share_;
+    std::size_t unfinished_ = 0;  // handed over in overlap, not yet done
+    std::uint64_t bytes_at_work_ = 0;
+    bool closing_ = false;
+    std::atomic<bool> stopping_{false};
+    std::vector<std::jthread> workers_;  // last: joined first
 };
 
 }  // namespace varnelle

@@ -50,6 +50,7 @@ public:
     }
     std::uint64_t size() const override { return at_start_.size; }
     const std::string& path() const { return path_; }
+    const platform::native_file& file() const { return file_; }
 
 private:
     // A name that now leads to another file means the file was replaced;

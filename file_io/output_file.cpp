@@ -4,6 +4,8 @@
 #include "file_io/standard_files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -25,12 +27,23 @@ constexpr bool syncs_behind = false;
 constexpr bool syncs_behind = true;
 #endif
 
+// The order outputs are opened in, whichever thread opens them.
+std::atomic<std::uint64_t> outputs_opened{0};
+
+// The buffer of the output each thread finished last, for its next: the
+// files of a run write through pages already given to the process, where
+// a fresh buffer each cost the system's page faults, and one freed and
+// taken again from the heap left holes that the files waiting for their
+// group's flush kept (2000 notes one after the other held 86 MiB).
+thread_local aligned_buffer spare_buffer{0};
+
 }  // namespace
 
-output_file::output_file(std::string path, std::string permissions_like)
-    : path_(std::move(path)), permissions_like_(std::move(permissions_like))
+output_file::output_file(std::string path, std::string permissions_like,
+                         const platform::native_file* permissions_from, const platform::output_place* examined)
+    : path_(std::move(path)), permissions_like_(std::move(permissions_like)), permissions_from_(permissions_from)
 {
-    const platform::output_place place = platform::examine_output(path_);
+    const platform::output_place place = examined != nullptr ? *examined : platform::examine_output(path_);
     if (place.folder) {
         throw file_error(path_, "cannot be written", std::strerror(EISDIR));
     }
@@ -41,6 +54,7 @@ output_file::output_file(std::string path, std::string permissions_like)
         throw file_error(path_, "is read-only. Nothing was changed.");
     }
     temporary_ = platform::create_temporary_beside(target_);
+    opened_ = ++outputs_opened;
     open_ = true;
 }
 
@@ -55,7 +69,27 @@ std::unique_ptr<output_file> output_file::to_stream(platform::native_file stream
     return std::unique_ptr<output_file>(new output_file(std::move(stream), std::move(name)));
 }
 
-output_file::~output_file() { abandon(); }
+output_file::~output_file()
+{
+    abandon();
+    leave_buffer(buffer_);
+}
+
+aligned_buffer output_file::taken_buffer()
+{
+    if (spare_buffer.size() == buffer_size) {
+        return std::exchange(spare_buffer, aligned_buffer(0));
+    }
+    return aligned_buffer(buffer_size);
+}
+
+void output_file::leave_buffer(aligned_buffer& buffer) noexcept
+{
+    if (buffer.size() == buffer_size && spare_buffer.size() == 0) {
+        spare_buffer = std::move(buffer);
+    }
+    buffer = aligned_buffer(0);
+}
 
 void output_file::write_through(const unsigned char* data, std::size_t size)
 {
@@ -137,14 +171,17 @@ void output_file::finish()
 {
     try {
         flush();
-        if (!permissions_like_.empty()) {
+        if (permissions_from_ != nullptr) {
+            platform::share_no_wider_than(temporary_.file, *permissions_from_, permissions_like_, path_);
+            permissions_from_ = nullptr;
+        } else if (!permissions_like_.empty()) {
             platform::share_no_wider_than(temporary_.file, permissions_like_, path_);
         }
         if (behind_) {
             behind_->stop();
             behind_.reset();
         }
-        buffer_ = aligned_buffer(0);
+        leave_buffer(buffer_);
         finished_ = true;
     } catch (...) {
         abandon();

@@ -40,7 +40,12 @@ public:
 
     // `permissions_like`: a file the output must not be more open than
     // (the input); empty keeps the output private to its owner.
-    explicit output_file(std::string path, std::string permissions_like = {});
+    // `permissions_from`: that file, open already (it must stay open until
+    // finish()), so its name is not looked up again.
+    // `examined`: what examine_output(path) gave just before, not asked again.
+    explicit output_file(std::string path, std::string permissions_like = {},
+                         const platform::native_file* permissions_from = nullptr,
+                         const platform::output_place* examined = nullptr);
     // `stream` written as it comes; `name` names it in messages.
     static std::unique_ptr<output_file> to_stream(platform::native_file stream, std::string name);
 
@@ -106,6 +111,9 @@ public:
     // The file the output replaces (through any links), and its file system.
     const std::string& target() const { return target_; }
     std::uint64_t volume() const { return platform::volume_of(temporary_.file); }
+    // When its file was opened, among all outputs of the process: a file
+    // system's flush through an output reports the failures since then.
+    std::uint64_t opened() const { return opened_; }
     // The file being written, which keeps its identity when it takes its name.
     platform::file_state identity() const { return platform::state_of(temporary_.file, path_); }
 
@@ -121,13 +129,18 @@ private:
     std::string path_;
     std::string target_;  // what path_ leads to, through any links
     std::string permissions_like_;
+    const platform::native_file* permissions_from_ = nullptr;
     platform::temporary_file temporary_;
     platform::native_file stream_;  // open: a stream, with no temporary file
-    // Uninitialised: a small output touches only the pages it fills, where
-    // zeroing the whole buffer was most of a 4 KiB file's cost.
-    aligned_buffer buffer_{buffer_size};
+    // The buffer the thread's last output left (taken_buffer), else a new
+    // one. Uninitialised: a small output touches only the pages it fills,
+    // where zeroing the whole buffer was most of a 4 KiB file's cost.
+    static aligned_buffer taken_buffer();
+    static void leave_buffer(aligned_buffer& buffer) noexcept;
+    aligned_buffer buffer_ = taken_buffer();
     std::size_t used_ = 0;
     bool open_ = false;
+    std::uint64_t opened_ = 0;
     // Bytes handed to the system, and how many of them it was asked to
     // start writing to the disk: the disk works while the cipher does, and
     // commit() waits only for the last stretch.

@@ -75,9 +75,18 @@ std::vector<std::optional<std::string>> commit_together(std::span<output_file* c
                 bytes_on_it += outputs[i]->size();
             }
         }
+        // Through the output opened first: the flush reports the failures
+        // since its file was opened, and outputs written side by side are
+        // not opened in the order they are given.
+        std::size_t earliest = first;
+        for (std::size_t i = first; i < outputs.size(); ++i) {
+            if (volumes[i] == volumes[first] && outputs[i]->opened() < outputs[earliest]->opened()) {
+                earliest = i;
+            }
+        }
         bool whole_system = false;
         try {
-            whole_system = one_flush_wins(on_it, bytes_on_it) && outputs[first]->sync_file_system();
+            whole_system = one_flush_wins(on_it, bytes_on_it) && outputs[earliest]->sync_file_system();
         } catch (const file_error&) {
             whole_system = false;
         }

@@ -16,8 +16,9 @@ namespace varnelle {
 // For each of `outputs`, in order: nullopt once it is durable and in place,
 // else the failure that kept it out ("The File ... cannot be written: ..."),
 // its temporary file gone and any old output as it was. A failure of one
-// touches none of the others. Outputs opened earlier come first: a file
-// system's flush reports the failures since its first output was opened.
+// touches none of the others. A file system's flush goes through the
+// output on it opened first, whatever their order: it reports the failures
+// since its file was opened.
 std::vector<std::optional<std::string>> commit_together(std::span<output_file* const> outputs);
 
 }  // namespace varnelle

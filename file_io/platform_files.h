@@ -90,6 +90,10 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
 // to its owner alone. Nothing changes when the model cannot be examined.
 void share_no_wider_than(native_file& file, const std::string& model_path,
                          const std::string& path);
+// The same, the model open already: no look at its name where the system
+// tells the permissions of an open file.
+void share_no_wider_than(native_file& file, const native_file& model, const std::string& model_path,
+                         const std::string& path);
 
 // Asks the system to start writing these bytes of the file to the disk now,
 // so that sync_all has little left to wait for. Only a hint: a failure
@@ -146,6 +150,10 @@ struct output_place {
     // The target is an existing file marked read-only, or one this user
     // could not open for writing.
     bool read_only = false;
+    // What the target is, where the look that found the rest told it too
+    // (POSIX): the file a look at the path itself would find.
+    bool existing_known = false;
+    std::optional<file_state> existing;
 };
 output_place examine_output(const std::string& path);
 

@@ -167,7 +167,10 @@ temporary_file create_temporary_beside(const std::string& final_path)
     const std::string folder = folder_part(final_path);
     const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
-        if (::access(name_of_open(unnamed).c_str(), F_OK) == 0) {
+        // Whether /proc shows open files is the process's to learn once,
+        // not each output's.
+        static const bool open_files_named = ::access(name_of_open(unnamed).c_str(), F_OK) == 0;
+        if (open_files_named) {
             temporary_file temporary{native_file(unnamed), {}, true};
             return temporary;
         }
@@ -205,12 +208,12 @@ void write_all(native_file& file, const unsigned char* data, std::size_t size,
     }
 }
 
-void share_no_wider_than(native_file& file, const std::string& model_path,
-                         const std::string& path)
+namespace {
+
+void share_no_wider_than(native_file& file, const struct stat& model, const std::string& path)
 {
-    struct stat model {};
     struct stat own {};
-    if (::stat(model_path.c_str(), &model) != 0 || ::fstat(file.handle(), &own) != 0) {
+    if (::fstat(file.handle(), &own) != 0) {
         return;
     }
     // Readers as many as the input's; writers only its owner, since
@@ -224,6 +227,25 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     mode |= S_IRUSR | S_IWUSR;
     if (::fchmod(file.handle(), mode) != 0) {
         fail(path, "cannot be written", errno);
+    }
+}
+
+}  // namespace
+
+void share_no_wider_than(native_file& file, const std::string& model_path, const std::string& path)
+{
+    struct stat model {};
+    if (::stat(model_path.c_str(), &model) == 0) {
+        share_no_wider_than(file, model, path);
+    }
+}
+
+void share_no_wider_than(native_file& file, const native_file& model_file, const std::string& /*model_path*/,
+                         const std::string& path)
+{
+    struct stat model {};
+    if (::fstat(model_file.handle(), &model) == 0) {
+        share_no_wider_than(file, model, path);
     }
 }
 
@@ -392,6 +414,7 @@ output_place examine_output(const std::string& path)
     for (int links = 0; links < most_links; ++links) {
         struct stat info {};
         if (::lstat(place.target.c_str(), &info) != 0) {
+            place.existing_known = errno == ENOENT;
             return place;  // nothing there yet (or not to be seen): a new file
         }
         if (S_ISLNK(info.st_mode)) {
@@ -405,6 +428,8 @@ output_place examine_output(const std::string& path)
             continue;
         }
         place.folder = S_ISDIR(info.st_mode);
+        place.existing_known = true;
+        place.existing = state_from(info);
         // No write bit holds even for root, who could open it anyway.
         place.read_only = S_ISREG(info.st_mode) &&
                           ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||

@@ -318,6 +318,12 @@ void share_no_wider_than(native_file& file, const std::string& model_path,
     }
 }
 
+void share_no_wider_than(native_file& file, const native_file& /*model*/, const std::string& model_path,
+                         const std::string& path)
+{
+    share_no_wider_than(file, model_path, path);
+}
+
 void start_writing_out(native_file& /*file*/, std::uint64_t /*offset*/,
                        std::uint64_t /*size*/) noexcept
 {

@@ -148,16 +148,16 @@ int cli_command::run_files(const std::vector<std::string>& files, const std::str
     const std::unique_ptr<block_cipher> cipher = make_block_cipher(password);
     // Each file is told of once it is settled: a failure at once, a success
     // once its output is durable and named, which the run does for many
-    // files together.
-    transform_run run(direction(), *cipher, control_, [this](settled_file& settled) { tell(settled); });
-    // Stopped by the user: the files complete by then are still put in
-    // place and told of, as each would have been alone.
-    const auto stop = [&] {
-        run.commit();
-        return exit_failure;
-    };
+    // files together. Files overlap where there are cores to spare; a
+    // stream is read or written by one file at a time, on this thread.
+    transform_run run(direction(), *cipher, control_, [this](settled_file& settled) { tell(settled); },
+                      cipher_threads_from_environment(), to_stream_ || from_stream);
+    run.on_head([&](std::size_t number) {
+        if (progress_) {
+            progress_->start_file(shown_text(files[number]), number + 1, files.size());
+        }
+    });
     transform_options options;
-    options.threads = cipher_threads_from_environment();
     set_options(options);
     std::unique_ptr<standard_input_source> standard_input;
     if (to_stream_) {
@@ -166,37 +166,37 @@ int cli_command::run_files(const std::vector<std::string>& files, const std::str
         };
     }
     const char* ending = direction() == transform_direction::encrypt ? "enc" : "dec";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
-        if (interrupt_signal() != 0) {
-            return stop();
-        }
-        const std::string output = to_stream_                 ? std::string(standard_output_name)
-                                   : !request_.output.empty() ? request_.output
-                                                              : derive_output_path(file, ending);
-        if (progress_) {
-            progress_->start_file(shown_text(file), i + 1, files.size());
-        }
-        try {
-            if (from_stream) {
-                standard_input = std::make_unique<standard_input_source>();
-                options.input = standard_input.get();
+    // Stopped by the user: the files complete by then are still put in
+    // place and told of, as each would have been alone.
+    try {
+        for (const std::string& file : files) {
+            if (interrupt_signal() != 0) {
+                run.stop();
+                return exit_failure;
             }
-            if (run.run(file, output, options) == transform_result::outcome::cancelled) {
-                return stop();
+            const std::string output = to_stream_                 ? std::string(standard_output_name)
+                                       : !request_.output.empty() ? request_.output
+                                                                  : derive_output_path(file, ending);
+            try {
+                if (from_stream) {
+                    standard_input = std::make_unique<standard_input_source>();
+                    options.input = standard_input.get();
+                }
+                run.run(file, output, options);
+            } catch (const output_reader_gone&) {
+                // Whoever read the result stopped reading (| head): nothing to say.
+                return exit_failure;
+            } catch (const std::exception& e) {
+                messages_.show_failure("'" + file + "': " + e.what());
+                ++counts_.failed;
             }
-        } catch (const command_interrupted&) {
-            // A wait on standard input was interrupted.
-            return stop();
-        } catch (const output_reader_gone&) {
-            // Whoever read the result stopped reading (| head): nothing to say.
-            return exit_failure;
-        } catch (const std::exception& e) {
-            messages_.show_failure("'" + file + "': " + e.what());
-            ++counts_.failed;
         }
+        run.commit();
+    } catch (const command_interrupted&) {
+        // Stopped, or a wait on standard input interrupted.
+        run.stop();
+        return exit_failure;
     }
-    run.commit();
     return finish();
 }
 

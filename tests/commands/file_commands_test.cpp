@@ -322,24 +322,34 @@ TEST_F(file_commands, files_chosen_together_ask_the_password_once_and_refuse_a_c
     EXPECT_EQ(boxes.messages.size(), 1u);
 }
 
-// Quit mid-way: the file done by then is in place, nothing is shown, and
-// the stop goes on to the window.
+// Quit mid-way, while the box of a failed file is up and a long note is at
+// work: the file done by then is in place, the long one is complete or
+// left out, no other box comes, and the stop goes on to the window.
 TEST_F(file_commands, files_chosen_together_stopped_mid_way_keep_what_is_complete)
 {
     write_bytes(folder / "a.txt", "first\r\n");
     std::string long_text;
-    while (long_text.size() < (1u << 20)) {
+    while (long_text.size() < (8u << 20)) {
         long_text += "a line of a long note that is stopped while it is read\r\n";
     }
-    write_bytes(folder / "b.txt", long_text);
-    control.interrupt_at_yield = 3;
+    write_bytes(folder / "c.txt", long_text);
+    boxes.on_box = [](const std::string& box) {
+        if (box == "show_failure") {
+            throw command_interrupted{};
+        }
+    };
 
-    EXPECT_THROW(run_chosen_files(password, boxes, control, {folder / "a.txt", folder / "b.txt"}),
+    EXPECT_THROW(run_chosen_files(password, boxes, control, {folder / "a.txt", folder / "b.txt", folder / "c.txt"}),
                  command_interrupted);
 
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.enc", "a.txt", "b.txt"}));
+    std::vector<std::string> names = folder.names();
     EXPECT_EQ(read_bytes(folder / "a.enc").size(), 8u + 2u);
-    EXPECT_EQ(boxes.boxes_shown(), 0u);
+    if (std::filesystem::exists(folder / "c.enc")) {
+        EXPECT_GT(read_bytes(folder / "c.enc").size(), long_text.size());
+        std::erase(names, "c.enc");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a.enc", "a.txt", "c.txt"}));
+    EXPECT_EQ(boxes.boxes_shown(), 1u) << "the failure's box alone";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A run of several files with one flush for many: nothing is told done
 // before the group is committed, and the folder changing between a file's
-// work and the commit costs only that file, never another's output.
+// work and the commit costs only that file, never another's output. The
+// files are at work side by side, yet settle in the order handed over, and
+// a stop keeps what is complete and leaves nothing partial.
+#include "commands/run_budget.h"
 #include "commands/transform_run.h"
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
@@ -20,17 +23,30 @@ using outcome = transform_result::outcome;
 const std::string text = "a note of the run\r\nits second line\r\n";
 const std::string old_output = "an older output, which must survive";
 
+// Files at work side by side, on any machine.
+constexpr std::size_t run_threads = 4;
+
 struct a_run_of_files : ::testing::Test {
     std::unique_ptr<block_cipher> cipher = make_block_cipher("fixture1");
     fake_work_control control;
     temp_folder folder;
     std::vector<settled_file> settled;
-    transform_run run{transform_direction::encrypt, *cipher, control,
-                      [this](settled_file& file) { settled.push_back(std::move(file)); }};
+    // Runs as each file is told of, before it is kept in `settled`.
+    std::function<void(const settled_file&)> when_settled;
 
-    std::string encrypted()
+    transform_run::settled_handler keep_settled()
     {
-        write_bytes(folder / "alone.txt", text);
+        return [this](settled_file& file) {
+            if (when_settled) {
+                when_settled(file);
+            }
+            settled.push_back(std::move(file));
+        };
+    }
+
+    std::string encrypted(const std::string& plain)
+    {
+        write_bytes(folder / "alone.txt", plain);
         transform_run alone(transform_direction::encrypt, *cipher, control, [](settled_file&) {});
         alone.run(folder / "alone.txt", folder / "alone.enc");
         alone.commit();
@@ -39,32 +55,48 @@ struct a_run_of_files : ::testing::Test {
         fs::remove(folder / "alone.enc");
         return bytes;
     }
+
+    void expect_no_temporary_file()
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".varnelle-"), std::string::npos)
+                << "a temporary file is left: " << entry.path();
+        }
+    }
 };
 
 TEST_F(a_run_of_files, files_are_told_done_only_once_their_group_is_committed)
 {
-    const std::string cipher_text = encrypted();
+    const std::string cipher_text = encrypted(text);
     write_bytes(folder / "a.txt", text);
     write_bytes(folder / "b.txt", text);
     write_bytes(folder / "b.enc", old_output);
-    EXPECT_EQ(run.run(folder / "a.txt", folder / "a.enc"), outcome::completed);
-    EXPECT_EQ(run.run(folder / "b.txt", folder / "b.enc"), outcome::completed);
-    // Complete but unnamed: nothing of them shows yet (on Windows each is
-    // a hidden file, deleted should the process end).
+    transform_run run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
+    // A later file of the run may not take an output it holds: told of
+    // while the two are complete but unnamed, when nothing of them shows
+    // (on Windows each is a hidden file, deleted should the process end).
+    std::vector<std::string> shown_at_refusal;
+    when_settled = [&](const settled_file&) {
+        if (settled.empty()) {
+            shown_at_refusal = folder.names();
+        }
+    };
+    run.run(folder / "a.txt", folder / "a.enc");
+    run.run(folder / "b.txt", folder / "b.enc");
+    run.run(folder / "a.txt", folder / "b.enc");
     EXPECT_TRUE(settled.empty());
-    std::vector<std::string> shown = folder.names();
-#ifdef _WIN32
-    std::erase_if(shown, [](const std::string& name) { return name.find(".varnelle-") != std::string::npos; });
-#endif
-    EXPECT_EQ(shown, (std::vector<std::string>{"a.txt", "b.enc", "b.txt"}));
-    EXPECT_EQ(read_bytes(folder / "b.enc"), old_output);
-    // A later file of the run may not take an output it holds.
-    EXPECT_EQ(run.run(folder / "a.txt", folder / "b.enc"), outcome::failed);
-    ASSERT_EQ(settled.size(), 1u);
-    EXPECT_NE(settled[0].result.failure.find("was stored there earlier in this run"), std::string::npos);
-
     run.commit();
+
+#ifdef _WIN32
+    std::erase_if(shown_at_refusal,
+                  [](const std::string& name) { return name.find(".varnelle-") != std::string::npos; });
+#endif
+    EXPECT_EQ(shown_at_refusal, (std::vector<std::string>{"a.txt", "b.enc", "b.txt"}));
     ASSERT_EQ(settled.size(), 3u);
+    EXPECT_EQ(settled[0].result.status, outcome::failed);
+    EXPECT_NE(settled[0].result.failure.find(folder / "b.txt" + " was stored there earlier in this run"),
+              std::string::npos)
+        << settled[0].result.failure;
     EXPECT_EQ(settled[1].output_path, folder / "a.enc");
     EXPECT_EQ(settled[2].output_path, folder / "b.enc");
     for (const std::size_t i : {1u, 2u}) {
@@ -78,7 +110,7 @@ TEST_F(a_run_of_files, files_are_told_done_only_once_their_group_is_committed)
 // one output's name before the commit decides that file alone.
 TEST_F(a_run_of_files, an_output_changed_or_removed_before_the_commit_costs_only_its_own_file)
 {
-    const std::string cipher_text = encrypted();
+    const std::string cipher_text = encrypted(text);
     struct change {
         const char* name;
         bool old_output_before;
@@ -114,34 +146,183 @@ TEST_F(a_run_of_files, an_output_changed_or_removed_before_the_commit_costs_only
             write_bytes(folder / "changing/notes.enc", old_output);
         }
         settled.clear();
-        transform_run changing_run(transform_direction::encrypt, *cipher, control,
-                                   [this](settled_file& file) { settled.push_back(std::move(file)); });
-        for (const char* name : {"first", "changing/notes", "last"}) {
-            EXPECT_EQ(changing_run.run(folder / (std::string(name) + ".txt"), folder / (std::string(name) + ".enc")),
-                      outcome::completed);
+        // The missing file is told of after the three are done, before
+        // their commit: the change comes then.
+        when_settled = [&](const settled_file& file) {
+            if (file.result.status == outcome::failed && settled.empty()) {
+                c.meanwhile(folder / "changing/notes.enc");
+            }
+        };
+        transform_run changing_run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
+        for (const char* name : {"first", "changing/notes", "last", "missing"}) {
+            changing_run.run(folder / (std::string(name) + ".txt"), folder / (std::string(name) + ".enc"));
         }
-        c.meanwhile(folder / "changing/notes.enc");
         changing_run.commit();
 
-        ASSERT_EQ(settled.size(), 3u);
-        EXPECT_EQ(settled[0].result.status, outcome::completed);
-        EXPECT_EQ(settled[2].result.status, outcome::completed);
+        ASSERT_EQ(settled.size(), 4u);
+        EXPECT_EQ(settled[0].input_path, folder / "missing.txt");
+        EXPECT_EQ(settled[1].result.status, outcome::completed);
+        EXPECT_EQ(settled[3].result.status, outcome::completed);
         EXPECT_EQ(read_bytes(folder / "first.enc"), cipher_text);
         EXPECT_EQ(read_bytes(folder / "last.enc"), cipher_text);
         if (c.done) {
-            EXPECT_EQ(settled[1].result.status, outcome::completed);
+            EXPECT_EQ(settled[2].result.status, outcome::completed);
             EXPECT_EQ(read_bytes(folder / "changing/notes.enc"), cipher_text);
         } else {
-            EXPECT_EQ(settled[1].result.status, outcome::failed);
-            EXPECT_EQ(settled[1].result.failure.rfind("The File " + (folder / "changing/notes.enc") +
+            EXPECT_EQ(settled[2].result.status, outcome::failed);
+            EXPECT_EQ(settled[2].result.failure.rfind("The File " + (folder / "changing/notes.enc") +
                                                           " cannot be written: ",
                                                       0),
                       0u)
-                << settled[1].result.failure;
+                << settled[2].result.failure;
         }
-        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-            EXPECT_EQ(entry.path().filename().string().find(".varnelle-"), std::string::npos)
-                << "a temporary file is left: " << entry.path();
+        expect_no_temporary_file();
+    }
+}
+
+// A long file first and short ones after it finish out of order; they are
+// told of and named as one after the other would be: a failure amid them
+// as soon as those before it are settled, a clash with an output stored
+// earlier in the run refused, the rest once their group is in place.
+TEST_F(a_run_of_files, files_finishing_out_of_order_are_told_of_in_the_order_handed_over)
+{
+    std::string long_text;
+    for (int i = 0; long_text.size() < (8u << 20); ++i) {
+        long_text += "line " + std::to_string(i) + " of a file that takes longer than the others\r\n";
+    }
+    const std::string long_cipher = encrypted(long_text);
+    const std::string short_cipher = encrypted(text);
+    write_bytes(folder / "long.txt", long_text);
+    for (const char* name : {"s1.txt", "s2.txt", "s3.txt"}) {
+        write_bytes(folder / name, text);
+    }
+    transform_run run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
+    run.run(folder / "long.txt", folder / "long.enc");
+    run.run(folder / "missing.txt", folder / "missing.enc");
+    run.run(folder / "s1.txt", folder / "s1.enc");
+    run.run(folder / "s2.txt", folder / "s2.enc");
+    run.run(folder / "s3.txt", folder / "s1.enc");
+    run.commit();
+
+    std::vector<std::size_t> order;
+    for (const settled_file& file : settled) {
+        order.push_back(file.number);
+    }
+    EXPECT_EQ(order, (std::vector<std::size_t>{1, 4, 0, 2, 3}));
+    ASSERT_EQ(settled.size(), 5u);
+    EXPECT_EQ(settled[0].result.failure.rfind("The File " + (folder / "missing.txt"), 0), 0u)
+        << settled[0].result.failure;
+    EXPECT_EQ(settled[1].result.failure, "The File " + (folder / "s3.txt") + " cannot be stored as " +
+                                             (folder / "s1.enc") + ": " + (folder / "s1.txt") +
+                                             " was stored there earlier in this run. Nothing was changed.");
+    EXPECT_EQ(read_bytes(folder / "long.enc"), long_cipher);
+    EXPECT_EQ(read_bytes(folder / "s1.enc"), short_cipher);
+    EXPECT_EQ(read_bytes(folder / "s2.enc"), short_cipher);
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"long.enc", "long.txt", "s1.enc", "s1.txt", "s2.enc", "s2.txt", "s3.txt"}));
+}
+
+// Text that never ends: a file at work until it is stopped.
+class endless_text final : public byte_source {
+public:
+    std::size_t read(unsigned char* into, std::size_t capacity) override
+    {
+        for (std::size_t i = 0; i < capacity; ++i, ++at_) {
+            into[i] = static_cast<unsigned char>(text[at_ % text.size()]);
+        }
+        return capacity;
+    }
+
+private:
+    std::uint64_t at_ = 0;
+};
+
+// Stopped while several files are at work: the file complete before the
+// stop is in place and told of; the one at work leaves its old output as
+// it was; those after it are each either complete, in place and told of,
+// or left as it was (many never went to work); no temporary file anywhere.
+TEST_F(a_run_of_files, a_stop_with_files_at_work_keeps_what_is_complete_and_leaves_nothing_partial)
+{
+    const std::string cipher_text = encrypted(text);
+    write_bytes(folder / "a.txt", text);
+    write_bytes(folder / "b.enc", old_output);
+    std::vector<std::pair<std::string, std::string>> later;  // input, output
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::string("c").append(std::to_string(i));
+        later.emplace_back(folder / (name + ".txt"), folder / (name + ".enc"));
+        write_bytes(later.back().first, text);
+    }
+    endless_text endless;
+    transform_options from_endless;
+    from_endless.input = &endless;
+    transform_run run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
+    run.run(folder / "a.txt", folder / "a.enc");
+    run.run("endless", folder / "b.enc", from_endless);
+    for (const auto& [input, output] : later) {
+        run.run(input, output);
+    }
+    // Once the run waits for the endless file (its progress has no total),
+    // the first is complete.
+    control.on_yield = [&](std::uint64_t) {
+        if (control.last_total == 0 && control.last_done > 0) {
+            throw command_interrupted{};
+        }
+    };
+
+    EXPECT_THROW(run.commit(), command_interrupted);
+
+    const auto told = [&](const std::string& input, outcome status) {
+        return std::count_if(settled.begin(), settled.end(), [&](const settled_file& file) {
+            return file.input_path == input && file.result.status == status;
+        });
+    };
+    EXPECT_EQ(told(folder / "a.txt", outcome::completed), 1);
+    EXPECT_EQ(read_bytes(folder / "a.enc"), cipher_text);
+    EXPECT_EQ(told("endless", outcome::completed), 0);
+    EXPECT_EQ(read_bytes(folder / "b.enc"), old_output);
+    std::size_t later_done = 0;
+    for (const auto& [input, output] : later) {
+        const bool done = told(input, outcome::completed) == 1;
+        EXPECT_EQ(fs::exists(output), done) << output;
+        if (done) {
+            EXPECT_EQ(read_bytes(output), cipher_text);
+            ++later_done;
+        }
+    }
+    EXPECT_LT(later_done, later.size()) << "the files after the endless one wait for it to settle";
+    expect_no_temporary_file();
+}
+
+// The files at work together stay within their memory whatever their
+// sizes and the cores; a file alone goes whole, with every thread.
+TEST(run_budget, files_at_work_share_the_memory_and_a_file_alone_takes_every_thread)
+{
+    constexpr std::uint64_t large = std::uint64_t{256} << 20;
+    for (const transform_direction direction : {transform_direction::encrypt, transform_direction::decrypt}) {
+        for (const std::size_t threads : {std::size_t{2}, std::size_t{15}, std::size_t{64}}) {
+            for (const std::uint64_t size : {std::uint64_t{3000}, std::uint64_t{16} << 20, large}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(size) + " bytes");
+                std::uint64_t held = 0;
+                std::size_t at_work = 0;
+                for (; at_work < most_files_at_work; ++at_work) {
+                    const std::uint64_t room = most_bytes_at_work - held;
+                    const auto share =
+                        share_of(direction, size, threads, std::min(threads, most_files_at_work), room, held == 0);
+                    if (!share) {
+                        break;
+                    }
+                    EXPECT_GE(share->share.threads, 1u);
+                    held += share->bytes;
+                }
+                EXPECT_LE(held, most_bytes_at_work);
+                EXPECT_GE(at_work, 1u);
+                if (size <= 3000) {
+                    EXPECT_EQ(at_work, most_files_at_work) << "small files go side by side";
+                }
+                const auto alone = share_of(direction, size, threads, 1, most_bytes_at_work, true);
+                ASSERT_TRUE(alone);
+                EXPECT_EQ(alone->share.threads, threads);
+            }
         }
     }
 }

@@ -3,7 +3,8 @@
 // write, each forcing to disk, each link and each rename it makes. Each
 // time the output is byte for byte the old one or the complete new one, and
 // no other file is left in the folder. The tool runs under ptrace, which
-// stops it at each system call, so nothing in it knows about the test.
+// stops each of its threads at each system call, so nothing in it knows
+// about the test.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,17 +62,26 @@ const char* name_of(long call)
     }
 }
 
+bool writes_to_a_pipe(pid_t pid, int fd)
+{
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[64] = {};
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+    return size > 0 && std::string(target, static_cast<std::size_t>(size)).starts_with("pipe:");
+}
+
 struct traced_run {
     std::vector<std::string> points;  // "before write", "after linkat", ...
     bool killed = false;
     int exit_status = -1;
 };
 
-// Runs varnelle-cli with `args` in `folder`, stopped at each system call;
-// killed with SIGKILL at kill point number `kill_at` (from 0), or run to
-// its end when there are not that many.
-traced_run run_traced(const std::vector<std::string>& args, const std::string& folder,
-                      std::size_t kill_at)
+// Runs varnelle-cli with `args` in `folder` on `threads` threads, each of
+// them stopped at each system call; killed with SIGKILL at kill point
+// number `kill_at` (from 0, counted over all its threads), or run to its
+// end when there are not that many.
+traced_run run_traced(const std::vector<std::string>& args, const std::string& folder, std::size_t kill_at,
+                      const char* threads)
 {
     traced_run run;
     const pid_t pid = ::fork();
@@ -81,11 +92,10 @@ traced_run run_traced(const std::vector<std::string>& args, const std::string& f
         // The leak checker stops the world through ptrace, which a traced
         // process cannot.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        // The kill points are the traced thread's system calls: with the
-        // cipher on that one thread, every write is among them, in the same
-        // order each run (with more, a batch is written by whichever thread
-        // is free).
-        ::setenv("VARNELLE_THREADS", "1", 1);
+        // One thread: every kill point in the same order each run. With
+        // two, a run's files are written side by side, each on a thread of
+        // its own, in an order that differs from run to run.
+        ::setenv("VARNELLE_THREADS", threads, 1);
         std::vector<char*> argv{const_cast<char*>(VARNELLE_CLI)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -104,39 +114,72 @@ traced_run run_traced(const std::vector<std::string>& args, const std::string& f
         return run;
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
-    long call = -1;
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
+    std::map<pid_t, long> calls;  // each thread's call under way
+    pid_t stopped = pid;
     int pass_on = 0;
     for (;;) {
-        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on)));
+        ::ptrace(PTRACE_SYSCALL, stopped, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on)));
         pass_on = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        stopped = ::waitpid(-1, &status, __WALL);
+        EXPECT_GT(stopped, 0);
+        if (stopped <= 0) {
             return run;
         }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (stopped == pid) {
+                run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return run;
+            }
+            calls.erase(stopped);
+            stopped = 0;
+            // A thread that ended needs no resuming; wait for the next stop.
+            while ((stopped = ::waitpid(-1, &status, __WALL)) > 0 && (WIFEXITED(status) || WIFSIGNALED(status))) {
+                if (stopped == pid) {
+                    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    return run;
+                }
+            }
+            if (stopped <= 0) {
+                return run;
+            }
+        }
+        const bool known = calls.count(stopped) != 0 || stopped == pid;
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            // A signal of its own goes on to it; the stop at exec does not.
-            pass_on = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+            // A signal of its own goes on to it; the stop at exec, at a new
+            // thread, and a new thread's first stop do not.
+            const int signal = WSTOPSIG(status);
+            pass_on = signal == SIGTRAP || (signal == SIGSTOP && !known) ? 0 : signal;
+            calls.try_emplace(stopped, -1);
             continue;
         }
+        calls.try_emplace(stopped, -1);
         __ptrace_syscall_info info{};
-        ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info);
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, stopped, reinterpret_cast<void*>(sizeof info), &info);
         const bool entering = info.op == PTRACE_SYSCALL_INFO_ENTRY;
         if (entering) {
-            call = static_cast<long>(info.entry.nr);
+            calls[stopped] = static_cast<long>(info.entry.nr);
+            // The sanitizers test memory by writing it to a pipe of their
+            // own, more or fewer times by how the threads meet: no kill point.
+            if (calls[stopped] == SYS_write && writes_to_a_pipe(pid, static_cast<int>(info.entry.args[0]))) {
+                calls[stopped] = -1;
+            }
         }
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY && info.op != PTRACE_SYSCALL_INFO_EXIT) {
             continue;
         }
-        if (!is_kill_point(call)) {
+        if (!is_kill_point(calls[stopped])) {
             continue;
         }
-        run.points.push_back(std::string(entering ? "before " : "after ") + name_of(call));
+        run.points.push_back(std::string(entering ? "before " : "after ") + name_of(calls[stopped]));
         if (run.points.size() == kill_at + 1) {
             ::kill(pid, SIGKILL);
-            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-            run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            while ((stopped = ::waitpid(-1, &status, __WALL)) > 0) {
+                if (stopped == pid && (WIFEXITED(status) || WIFSIGNALED(status))) {
+                    break;
+                }
+            }
+            run.killed = stopped == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             return run;
         }
     }
@@ -156,6 +199,7 @@ struct scenario {
     const char* name;
     std::optional<std::string> old_output;  // nullopt: no output before
     int files = 1;  // in one run, made durable and named together
+    const char* threads = "1";  // with two, the files of a run are written side by side
 };
 
 void PrintTo(const scenario& s, std::ostream* os)
@@ -195,7 +239,7 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
 
     // Run to the end: the complete outputs, and every kill point on the way.
     set_up();
-    const traced_run whole = run_traced(args, folder.path().string(), SIZE_MAX);
+    const traced_run whole = run_traced(args, folder.path().string(), SIZE_MAX, GetParam().threads);
     if (whole.exit_status != 0 && whole.points.empty()) {
         GTEST_SKIP() << "this system does not let a test trace its child";
     }
@@ -211,10 +255,12 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
     std::size_t new_in_place = 0;
     std::size_t new_under_hidden_name = 0;
     for (std::size_t k = 0; k < whole.points.size(); ++k) {
-        SCOPED_TRACE("killed " + whole.points[k] + " (point " + std::to_string(k) + ")");
         set_up();
-        const traced_run run = run_traced(args, folder.path().string(), k);
-        ASSERT_TRUE(run.killed);
+        const traced_run run = run_traced(args, folder.path().string(), k, GetParam().threads);
+        ASSERT_TRUE(run.killed) << "point " << k;
+        // Where the threads take turns, the point is this run's own.
+        const std::string& point = run.points.back();
+        SCOPED_TRACE("killed " + point + " (point " + std::to_string(k) + ")");
 
         std::vector<std::string> extra;
         for (const std::string& name : folder.names()) {
@@ -247,8 +293,7 @@ TEST_P(crash_consistency, a_kill_at_any_point_leaves_the_old_output_or_the_new_a
             });
             ASSERT_NE(of, outputs.end()) << extra[0];
             EXPECT_EQ(read_bytes(folder / extra[0]), complete[static_cast<std::size_t>(of - outputs.begin())]);
-            EXPECT_TRUE(whole.points[k] == "after linkat" || whole.points[k] == "before rename")
-                << "a file left at " << whole.points[k];
+            EXPECT_TRUE(point == "after linkat" || point == "before rename") << "a file left at " << point;
             std::filesystem::remove(folder / extra[0]);
             ++new_under_hidden_name;
         }
@@ -270,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
     outputs, crash_consistency,
     ::testing::Values(scenario{"over_an_existing_output", std::string("an older output, which must survive")},
                       scenario{"with_no_output_before", std::nullopt},
-                      scenario{"three_files_over_existing_outputs", std::string("an older output, which must survive"), 3},
-                      scenario{"three_files_with_no_outputs_before", std::nullopt, 3}),
+                      scenario{"three_files_over_existing_outputs", std::string("an older output, which must survive"), 3, "2"},
+                      scenario{"three_files_with_no_outputs_before", std::nullopt, 3, "2"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -476,8 +476,7 @@ TEST_F(faults, a_failing_flush_of_a_group_fails_only_the_files_it_touched)
                 transform_run group(transform_direction::encrypt, *cipher, control,
                                     [&](settled_file& file) { settled.push_back(std::move(file)); });
                 for (const std::string& name : names) {
-                    ASSERT_EQ(group.run(folder / (name + ".txt"), folder / (name + ".enc")),
-                              transform_result::outcome::completed);
+                    group.run(folder / (name + ".txt"), folder / (name + ".enc"));
                 }
                 const injected_fault fault(failing(io_fault::call::fsync, row.failing_part, 0, EIO));
                 group.commit();

@@ -1,0 +1,82 @@
+#include "commands/run_budget.h"
+
+#include "file_io/output_file.h"
+#include "lines/batch_pipeline.h"
+#include "lines/cipher_line_reader.h"
+#include "lines/line_streams.h"
+#include "lines/text_chunks.h"
+
+#include <algorithm>
+
+namespace varnelle {
+
+namespace {
+
+// Reads of text no smaller than this: below it a chunk is handed over for
+// too little work.
+constexpr std::size_t least_chunk_bytes = std::size_t{64} << 10;
+// What a file holds besides its buffers: the text model, the evidence, the
+// names.
+constexpr std::uint64_t bytes_of_a_file = std::uint64_t{256} << 10;
+
+// Batches a pipeline of `threads` threads keeps at most (ordered_pipeline's
+// own count), of `needed` it can use at all: they are made as first needed.
+std::uint64_t batches_made(std::size_t threads, std::size_t batch_bytes, std::size_t most_in_flight,
+                           std::uint64_t needed)
+{
+    const std::size_t slots =
+        threads <= 1 ? 1
+                     : std::clamp(pipeline_batches_per_thread * threads + pipeline_spare_batches, std::size_t{3},
+                                  std::max(std::size_t{3}, most_in_flight / batch_bytes));
+    return std::min<std::uint64_t>(slots, needed);
+}
+
+}  // namespace
+
+std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_size, std::size_t threads,
+                            std::size_t chunk_bytes)
+{
+    std::uint64_t bytes = bytes_of_a_file + output_file::buffer_size;
+    if (direction == transform_direction::encrypt) {
+        const std::size_t chunk = text_read_for(input_size, chunk_bytes);
+        const std::size_t held = text_chunk::bytes_held(chunk);
+        bytes += chunk;  // the carry
+        bytes += batches_made(threads, held, text_chunk::most_bytes_in_flight, input_size / chunk + 2) * held;
+        return bytes;
+    }
+    const cipher_line_reader::limits reading;
+    const std::size_t batch = cipher_batch_for(input_size, batch_blocks);
+    const std::size_t held = cipher_batch::bytes_held(batch);
+    bytes += reading.read_size + std::min<std::uint64_t>(input_size, reading.hold_limit);
+    bytes += batches_made(threads, held, cipher_batch::most_bytes_in_flight, input_size / (8 * batch) + 2) * held;
+    return bytes;
+}
+
+std::optional<granted_share> share_of(transform_direction direction, std::uint64_t input_size,
+                                      std::size_t threads, std::size_t sharing, std::uint64_t room,
+                                      bool alone)
+{
+    const std::size_t place = std::max<std::size_t>(1, threads / std::max<std::size_t>(1, sharing));
+    const bool encrypting = direction == transform_direction::encrypt;
+    for (std::size_t given = place; given >= 1; --given) {
+        for (std::size_t chunk = chunk_read_size; chunk >= least_chunk_bytes; chunk /= 2) {
+            const std::uint64_t bytes = bytes_at_work(direction, input_size, given, chunk);
+            if (bytes <= room) {
+                return granted_share{{given, encrypting ? text_read_for(input_size, chunk) : 0,
+                                      encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
+                                     bytes};
+            }
+            if (!encrypting) {
+                break;
+            }
+        }
+    }
+    if (alone) {
+        return granted_share{{place, encrypting ? text_read_for(input_size, chunk_read_size) : 0,
+                              encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
+                             bytes_at_work(direction, input_size, place, chunk_read_size)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnelle
