@@ -3,7 +3,7 @@
 #include "commands/command_inputs.h"
 #include "file_io/file_error.h"
 #include "file_io/platform_files.h"
-#include "lines/line_streams.h"
+#include "lines/cipher_chunks.h"
 #include "lines/text_chunks.h"
 
 namespace varnelle {
@@ -56,8 +56,8 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
     const std::uint64_t total = input.size();
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     {
-        line_decryptor decryptor(cipher, control, *output, batch_blocks, options.threads);
-        stream_lines(input.lines(), decryptor);
+        chunked_decryptor decryptor(cipher, control, *output, options.threads);
+        decryptor.run(input.lines());
         result.evidence = decryptor.evidence();
     }
     result.evidence.line_ends = input.line_ends();

@@ -117,6 +117,42 @@ bool cipher_line_reader::take_piece(line_piece& piece)
     return false;
 }
 
+bool cipher_line_reader::next_run(decided_run& run)
+{
+    for (;;) {
+        if (take_run(run)) {
+            return true;
+        }
+        if (finished_) {
+            return false;
+        }
+        advance();
+    }
+}
+
+bool cipher_line_reader::take_run(decided_run& run)
+{
+    std::vector<decided_cut>& cuts = lattice_.decided();
+    if (first_cut_ == cuts.size() && learnt_cuts_ == cuts.size()) {
+        cuts.clear();  // those handed out by the last run
+        first_cut_ = 0;
+        learnt_cuts_ = 0;
+    }
+    // Every line end decided, and the bytes decided after the last: as far
+    // as take_piece() would go before it found nothing more.
+    std::uint64_t to = decided();
+    if (first_cut_ < cuts.size()) {
+        to = std::max(to, cuts.back().at + cuts.back().skip);
+    }
+    if (to <= out_ && first_cut_ == cuts.size()) {
+        return false;
+    }
+    run = {at(out_), out_, std::max(to, out_), cuts.data() + first_cut_, cuts.size() - first_cut_};
+    out_ = run.to;
+    first_cut_ = cuts.size();
+    return true;
+}
+
 bool cipher_line_reader::at_end()
 {
     for (;;) {

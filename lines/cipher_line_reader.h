@@ -47,6 +47,18 @@ struct line_end_facts {
     }
 };
 
+// Decided bytes handed out many lines at once: bytes [from, to) of the file,
+// and the line ends decided in them, in order. A line end's `at` is its CR
+// (or the end of the file), its `skip` bytes are in the run and belong to no
+// line. Bytes after the last line end begin a line the next run goes on with.
+struct decided_run {
+    const unsigned char* data = nullptr;  // the byte at `from`
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    const decided_cut* cuts = nullptr;
+    std::size_t cut_count = 0;
+};
+
 class cipher_line_reader final : public line_reader, private stretch_judge {
 public:
     struct limits {
@@ -66,6 +78,9 @@ public:
     bool next(line_piece& piece) override;
     std::size_t next_pieces(line_piece* pieces, std::size_t most) override;
     bool at_end() override;
+    // The next run of decided bytes, what next() would give piece by piece;
+    // false once nothing is left. Valid until the next call of any of these.
+    bool next_run(decided_run& run);
 
     line_end_facts facts() const;
 
@@ -77,6 +92,7 @@ private:
     std::uint64_t decided() const;
     // The next piece of what is decided; false when there is none yet.
     bool take_piece(line_piece& piece);
+    bool take_run(decided_run& run);
     void advance();
     void compact();
     void scan();
