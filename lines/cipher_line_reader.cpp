@@ -15,6 +15,13 @@ namespace {
 constexpr std::uint64_t group = 8;
 // Blocks decrypted at once when a reading's content is weighed.
 constexpr std::size_t weighing_blocks = 4096;
+// The first pairs tell whether the file is cipher lines at all.
+constexpr std::uint64_t pairs_judging_the_file = 256;
+// The text is learnt from every line decided until this much is known,
+// then from one line in so many: enough to follow a file whose text
+// changes, at a small part of the cost of decrypting it.
+constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
+constexpr std::uint64_t then_one_line_in = 64;
 
 // Bytes kept before the next one handed out (see compact()).
 std::size_t kept_before_next(const cipher_line_reader::limits& limits)
@@ -241,19 +248,26 @@ void cipher_line_reader::advance()
 void cipher_line_reader::scan()
 {
     std::uint64_t i = scanned_;
-    // Sixteen places at a time while 17 bytes are there: a pair is a CR
-    // followed by an LF, and two pairs never overlap, so these are the very
-    // pairs the search below finds.
-    while (i + 17 <= end_) {
-        unsigned found = pairs_in_16(at(i));
+    // Sixteen places at a time while 17 bytes are there (four sixteens at
+    // once while 65 are): a pair is a CR followed by an LF, and two pairs
+    // never overlap, so these are the very pairs the search below finds.
+    const auto take = [this, &i](std::uint64_t found) {
         while (found != 0) {
             const std::uint64_t pair = i + static_cast<unsigned>(std::countr_zero(found));
             found &= found - 1;
-            judge_file_by(pair);
-            pairs_.push_back(pair);
-            ++facts_.pairs;
-            end_after_last_pair_ = pair + 2;
+            found_pair(pair);
         }
+    };
+    while (i + 65 <= end_) {
+        const unsigned char* const from = at(i);
+        const std::uint64_t found = pairs_in_16(from) | std::uint64_t{pairs_in_16(from + 16)} << 16 |
+                                    std::uint64_t{pairs_in_16(from + 32)} << 32 |
+                                    std::uint64_t{pairs_in_16(from + 48)} << 48;
+        take(found);
+        i += 64;
+    }
+    while (i + 17 <= end_) {
+        take(pairs_in_16(at(i)));
         i += 16;
     }
     // A pair found at i - 1 ends at i + 1: the search goes on after it.
@@ -270,10 +284,7 @@ void cipher_line_reader::scan()
         }
         i += static_cast<std::uint64_t>(cr - from);
         if (cr[1] == '\n') {
-            judge_file_by(i);
-            pairs_.push_back(i);
-            ++facts_.pairs;
-            end_after_last_pair_ = i + 2;
+            found_pair(i);
             i += 2;
         } else {
             ++i;
@@ -286,6 +297,16 @@ void cipher_line_reader::scan()
     scanned_ = std::max(scanned_, i);
 }
 
+void cipher_line_reader::found_pair(std::uint64_t pair)
+{
+    if (pairs_judged_ < pairs_judging_the_file) {
+        judge_file_by(pair);
+    }
+    pairs_.push_back(pair);
+    ++facts_.pairs;
+    end_after_last_pair_ = pair + 2;
+}
+
 void cipher_line_reader::judge_file_by(std::uint64_t pair)
 {
     // In cipher lines a pair ends no whole line after the one before only
@@ -294,13 +315,9 @@ void cipher_line_reader::judge_file_by(std::uint64_t pair)
     // in 8 do. A file of the latter is not weighed pair by pair (every line
     // would be in doubt): each pair ends a line, as the simple reader has
     // it, and the verdict says so.
-    constexpr std::uint64_t judged = 256;
     constexpr std::uint64_t margin = 32;
-    if (pairs_judged_ >= judged) {
-        return;
-    }
     not_ending_whole_ += (pair - end_after_last_pair_) % group != 0 ? 1 : 0;
-    if (++pairs_judged_ == judged) {
+    if (++pairs_judged_ == pairs_judging_the_file) {
         const std::uint64_t by_chance = 2 * pair * 7 / (8 * 65536);
         facts_.not_cipher_lines = not_ending_whole_ > 4 * by_chance + margin;
     }
@@ -392,8 +409,19 @@ void cipher_line_reader::next_cut()
 void cipher_line_reader::take_decided()
 {
     const std::vector<decided_cut>& cuts = lattice_.decided();
-    for (; learnt_cuts_ < cuts.size(); ++learnt_cuts_) {
-        const decided_cut& c = cuts[learnt_cuts_];
+    while (learnt_cuts_ < cuts.size()) {
+        if (learnt_total_ + learning_count_ * group >= learnt_whole) {
+            // The lines learn_line() would leave out, passed over at once.
+            const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(
+                then_one_line_in - 1 - lines_decided_ % then_one_line_in, cuts.size() - learnt_cuts_));
+            if (passed > 0) {
+                lines_decided_ += passed;
+                learnt_cuts_ += passed;
+                decided_line_start_ = cuts[learnt_cuts_ - 1].at + cuts[learnt_cuts_ - 1].skip;
+                continue;
+            }
+        }
+        const decided_cut& c = cuts[learnt_cuts_++];
         learn_line(decided_line_start_, c.at);
         decided_line_start_ = c.at + c.skip;
     }
@@ -450,11 +478,6 @@ void cipher_line_reader::learn_first_lines()
 
 void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
 {
-    // The text is learnt from every line decided until this much is known,
-    // then from one line in so many: enough to follow a file whose text
-    // changes, at a small part of the cost of decrypting it.
-    constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
-    constexpr std::uint64_t then_one_line_in = 64;
     if (learnt_total_ + learning_count_ * group >= learnt_whole && ++lines_decided_ % then_one_line_in != 0) {
         return;
     }

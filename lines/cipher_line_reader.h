@@ -97,6 +97,7 @@ private:
     void compact();
     void scan();
     void take_pairs(bool all);
+    void found_pair(std::uint64_t pair);
     void judge_file_by(std::uint64_t pair);
     void keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time
