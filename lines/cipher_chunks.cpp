@@ -328,6 +328,7 @@ chunked_decryptor::chunked_decryptor(const block_cipher& cipher, work_control& c
       control_(control),
       output_(output),
       chunk_size_(whole_alignments(chunk_size)),
+      threads_(threads == 0 ? machine_threads() : threads),
       pipeline_(
           threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
           [this](cipher_chunk& chunk) { deliver(chunk); })
@@ -336,6 +337,9 @@ chunked_decryptor::chunked_decryptor(const block_cipher& cipher, work_control& c
 
 void chunked_decryptor::run(cipher_line_reader& reader)
 {
+    if (threads_ > 1) {
+        reader.read_ahead_on_a_thread();
+    }
     decided_run run;
     while (reader.next_run(run)) {
         add(run);

@@ -96,7 +96,8 @@ public:
     chunked_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
                       std::size_t threads, std::size_t chunk_size = cipher_chunk_size);
 
-    // Decrypts every line of `reader`. Throws what the reader, output or
+    // Decrypts every line of `reader` (on several threads, a large file is
+    // read ahead on one more). Throws what the reader, output or
     // yields throw, the output then incomplete.
     void run(cipher_line_reader& reader);
 
@@ -119,6 +120,7 @@ private:
     work_control& control_;
     output_file& output_;
     std::size_t chunk_size_;
+    std::size_t threads_;
     std::uint64_t chunk_from_ = 0;  // the file offset of the current chunk
     std::uint64_t line_start_ = 0;  // of the line being read
     std::uint64_t chunks_sampled_after_ = 0;

@@ -1,12 +1,11 @@
 #include "lines/cipher_line_reader.h"
 
+#include "lines/pair_search.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace varnelle {
 
@@ -29,26 +28,6 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
     return 16 + static_cast<std::size_t>(limits.weights.shared_context);
 }
 
-// The CR LF pairs starting in [from, from + 16): bit i set when bytes i and
-// i + 1 are CR and LF. Reads 17 bytes.
-#if defined(__SSE2__) || defined(_M_X64)
-unsigned pairs_in_16(const unsigned char* from)
-{
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(here, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\n')))));
-}
-#else
-unsigned pairs_in_16(const unsigned char* from)
-{
-    unsigned found = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        found |= static_cast<unsigned>(from[i] == '\r' && from[i + 1] == '\n') << i;
-    }
-    return found;
-}
-#endif
 
 }  // namespace
 
@@ -64,6 +43,18 @@ cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& 
       buffer_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
+}
+
+void cipher_line_reader::read_ahead_on_a_thread()
+{
+    // A regular file only: its reads are whole whoever makes them, so the
+    // bytes come in the same reads, and a stream is not waited on. A file
+    // of a read or two is over before a thread would help.
+    constexpr std::size_t reads_ahead = 3;
+    if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
+        source_.size() > 2 * limits_.read_size) {
+        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, reads_ahead);
+    }
 }
 
 line_end_facts cipher_line_reader::facts() const
@@ -208,7 +199,8 @@ void cipher_line_reader::advance()
     const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
         unsigned char* const into = buffer_.data() + (end_ - base_);
-        const std::size_t got = source_.read(into, std::min(room, limits_.read_size));
+        const std::size_t capacity = std::min(room, limits_.read_size);
+        const std::size_t got = ahead_ ? ahead_->read(into, capacity, ahead_pairs_) : source_.read(into, capacity);
         if (got == 0) {
             exhausted_ = true;
         } else {
@@ -247,54 +239,32 @@ void cipher_line_reader::advance()
 
 void cipher_line_reader::scan()
 {
-    std::uint64_t i = scanned_;
-    // Sixteen places at a time while 17 bytes are there (four sixteens at
-    // once while 65 are): a pair is a CR followed by an LF, and two pairs
-    // never overlap, so these are the very pairs the search below finds.
-    const auto take = [this, &i](std::uint64_t found) {
-        while (found != 0) {
-            const std::uint64_t pair = i + static_cast<unsigned>(std::countr_zero(found));
-            found &= found - 1;
-            found_pair(pair);
+    if (ahead_) {
+        // Found by the thread reading ahead: those whose LF is read too,
+        // in one step once the file is judged.
+        auto first = ahead_pairs_.begin() + static_cast<std::ptrdiff_t>(ahead_pairs_used_);
+        const auto last = std::lower_bound(first, ahead_pairs_.end(), end_ - 1);
+        for (; first != last && pairs_judged_ < pairs_judging_the_file; ++first) {
+            found_pair(*first);
         }
-    };
-    while (i + 65 <= end_) {
-        const unsigned char* const from = at(i);
-        const std::uint64_t found = pairs_in_16(from) | std::uint64_t{pairs_in_16(from + 16)} << 16 |
-                                    std::uint64_t{pairs_in_16(from + 32)} << 32 |
-                                    std::uint64_t{pairs_in_16(from + 48)} << 48;
-        take(found);
-        i += 64;
-    }
-    while (i + 17 <= end_) {
-        take(pairs_in_16(at(i)));
-        i += 16;
-    }
-    // A pair found at i - 1 ends at i + 1: the search goes on after it.
-    if (i > scanned_ && end_after_last_pair_ == i + 1) {
-        i += 1;
-    }
-    while (i + 1 < end_) {
-        const auto* from = at(i);
-        const auto* cr = static_cast<const unsigned char*>(
-            std::memchr(from, '\r', static_cast<std::size_t>(end_ - 1 - i)));
-        if (cr == nullptr) {
-            i = end_ - 1;
-            break;
+        if (first != last) {
+            pairs_.insert(pairs_.end(), first, last);
+            facts_.pairs += static_cast<std::uint64_t>(last - first);
+            end_after_last_pair_ = last[-1] + 2;
         }
-        i += static_cast<std::uint64_t>(cr - from);
-        if (cr[1] == '\n') {
-            found_pair(i);
-            i += 2;
-        } else {
-            ++i;
+        ahead_pairs_used_ = static_cast<std::size_t>(last - ahead_pairs_.begin());
+        if (ahead_pairs_used_ == ahead_pairs_.size()) {
+            ahead_pairs_.clear();
+            ahead_pairs_used_ = 0;
         }
+    } else if (end_ > scanned_) {
+        const std::uint64_t from = scanned_;
+        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from](std::size_t i) { found_pair(from + i); });
     }
     // A CR in the last byte may yet be the first half of a pair.
-    if (i < end_ && (exhausted_ || *at(i) != '\r')) {
-        i = end_;
+    if (end_ > scanned_) {
+        scanned_ = !exhausted_ && *at(end_ - 1) == '\r' ? end_ - 1 : end_;
     }
-    scanned_ = std::max(scanned_, i);
 }
 
 void cipher_line_reader::found_pair(std::uint64_t pair)

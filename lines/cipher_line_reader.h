@@ -18,11 +18,13 @@
 #include "file_io/byte_source.h"
 #include "lines/line_end_lattice.h"
 #include "lines/line_reader.h"
+#include "lines/read_ahead.h"
 #include "lines/repeated_blocks.h"
 #include "lines/text_model.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varnelle {
@@ -81,6 +83,10 @@ public:
     // The next run of decided bytes, what next() would give piece by piece;
     // false once nothing is left. Valid until the next call of any of these.
     bool next_run(decided_run& run);
+    // Reads a large file ahead on a thread of its own, which finds its
+    // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
+    // the first read only; nothing for a stream or a small file.
+    void read_ahead_on_a_thread();
 
     line_end_facts facts() const;
 
@@ -142,6 +148,11 @@ private:
     std::uint64_t not_ending_whole_ = 0;
     std::uint64_t next_weighing_ = 0;
     line_end_facts facts_;
+    // Pairs found by the thread reading ahead, from ahead_pairs_used_ on
+    // not yet taken.
+    std::vector<std::uint64_t> ahead_pairs_;
+    std::size_t ahead_pairs_used_ = 0;
+    std::unique_ptr<read_ahead> ahead_;  // last: its thread stopped first
 };
 
 }  // namespace varnelle

@@ -110,11 +110,8 @@ decrypted by_pieces(const block_cipher& cipher, const std::string& bytes,
 }
 
 // The lines the runs of decided bytes give.
-std::vector<std::string> lines_by_runs(const block_cipher& cipher, const std::string& bytes,
-                                       const cipher_line_reader::limits& limits, std::size_t source_part)
+std::vector<std::string> lines_by_runs(cipher_line_reader& reader)
 {
-    memory_source source(bytes, source_part);
-    cipher_line_reader reader(source, cipher, limits);
     std::vector<std::string> lines;
     std::string line;
     decided_run run;
@@ -130,6 +127,14 @@ std::vector<std::string> lines_by_runs(const block_cipher& cipher, const std::st
     }
     EXPECT_TRUE(line.empty());
     return lines;
+}
+
+std::vector<std::string> lines_by_runs(const block_cipher& cipher, const std::string& bytes,
+                                       const cipher_line_reader::limits& limits, std::size_t source_part)
+{
+    memory_source source(bytes, source_part);
+    cipher_line_reader reader(source, cipher, limits);
+    return lines_by_runs(reader);
 }
 
 void expect_same_evidence(const text_evidence& chunked, const text_evidence& expected, bool all_of_it)
@@ -289,6 +294,49 @@ TEST(chunked_decryptor, gives_the_line_ends_bytes_yields_and_evidence_of_one_thr
                     EXPECT_EQ(counting.yields, expected.yields);
                     expect_same_evidence(evidence, expected.evidence, chunk >= c.bytes.size());
                 }
+            }
+        }
+    }
+}
+
+// A file read ahead on a thread of its own, which finds the pairs too,
+// reads in the same reads: the same line ends, bytes and yields. (Reads of
+// 256 bytes, so that even small files are read ahead.)
+TEST(chunked_decryptor, reads_a_file_ahead_to_the_same_line_ends_and_bytes)
+{
+    temp_folder folder;
+    for (cipher_case c : cipher_cases()) {
+        if (c.limits.read_size == cipher_line_reader::limits{}.read_size) {
+            c.limits.read_size = 256;
+        }
+        if (c.bytes.size() <= 2 * c.limits.read_size) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const auto cipher = make_block_cipher(c.password);
+        const decrypted expected = by_pieces(*cipher, c.bytes, c.limits, std::size_t{1} << 20, folder / "pieces.dec");
+        varnelle::testing::write_bytes(folder / "file.enc", c.bytes);
+        {
+            file_source source(folder / "file.enc");
+            cipher_line_reader reader(source, *cipher, c.limits);
+            reader.read_ahead_on_a_thread();
+            EXPECT_EQ(lines_by_runs(reader), expected.lines);
+        }
+        for (const std::size_t chunk : {std::size_t{192}, cipher_chunk_size}) {
+            for (const std::size_t threads : {2, 4}) {
+                SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads");
+                fake_work_control counting;
+                {
+                    file_source source(folder / "file.enc");
+                    cipher_line_reader reader(source, *cipher, c.limits);
+                    output_file output(folder / "chunked.dec");
+                    chunked_decryptor decryptor(*cipher, counting, output, threads, chunk);
+                    decryptor.run(reader);
+                    output.commit();
+                    EXPECT_EQ(decryptor.evidence().lines, expected.evidence.lines);
+                }
+                ASSERT_EQ(read_bytes(folder / "chunked.dec"), expected.bytes);
+                EXPECT_EQ(counting.yields, expected.yields);
             }
         }
     }
