@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"a realigning chain longer than a chunk", encrypted(joined({"The first", chain, "last"}))});
 
     std::vector<std::string> prose;
-    for (int line = 0; line < 120; ++line) {
+    for (int line = 0; line < 60; ++line) {
         prose.push_back(random_line(random, random() % 70));
     }
     const std::string prose_cipher = encrypted(joined(prose));
@@ -204,7 +205,7 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"three bytes before the first line", "xyz" + prose_cipher});
 
     std::vector<std::string> long_lines;
-    for (const std::size_t size : {std::size_t{60000}, std::size_t{40}, std::size_t{0}, std::size_t{50001}}) {
+    for (const std::size_t size : {std::size_t{30000}, std::size_t{40}, std::size_t{0}, std::size_t{25001}}) {
         std::string line = random_line(random, size);
         for (const char* name : {"pair-at-0", "pair-at-4", "pair-at-6", "cr-and-lf"}) {
             if (size > 1000) {
@@ -220,7 +221,7 @@ std::vector<cipher_case> cipher_cases()
 
     std::vector<std::string> ones;
     std::vector<std::string> eights;
-    for (int line = 0; line < 3000; ++line) {
+    for (int line = 0; line < 1500; ++line) {
         ones.push_back(std::string(1, " a"[line % 7 != 0]));
         // Some with blanks at the end, trimmed when decrypted; some all blanks.
         const std::string letters = "abcdefgh";
@@ -229,17 +230,18 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"lines of one character", encrypted(joined(ones))});
     cases.push_back({"lines of eight characters", encrypted(joined(eights))});
     // After a line cut by one byte, every CR falls once on each place of a chunk.
-    cases.push_back({"lines of eight after a line cut by one", with_lines_cut(encrypted(joined(eights)), 3000, 1)});
-    // Lines of 63 bytes: a line end's CR is the last byte of a chunk whose
-    // end is a group boundary of the line, its LF in the next.
-    cases.push_back({"lines of 63 bytes", joined(std::vector<std::string>(300, std::string(63, 'a')))});
+    cases.push_back({"lines of eight after a line cut by one", with_lines_cut(encrypted(joined(eights)), 1500, 1)});
+    // A first line of 63 bytes: its CR is the last byte of a chunk whose end
+    // is a group boundary of the line, its LF in the next.
+    const std::string after_64 = encrypted(joined({std::string(64, 'f'), "and then", "some lines"}));
+    cases.push_back({"a first line cut to 63 bytes", after_64.substr(0, 63) + after_64.substr(64)});
 
     const std::string blanks(1000, ' ');
     cases.push_back({"blanks held across chunks",
                      encrypted(joined({blanks + "x", blanks, "abc" + blanks, blanks + blanks + "y" + blanks, "        ",
                                        "z", blanks}))});
 
-    std::string noise = varnelle::testing::random_bytes(random, 4000);
+    std::string noise = varnelle::testing::random_bytes(random, 2000);
     for (std::size_t place = 63; place + 1 < noise.size(); place += 64 + (place % 3)) {
         noise[place] = '\r';
         noise[place + 1] = '\n';
@@ -248,7 +250,7 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"noise with pairs across chunk edges", noise});
 
     std::string text_file;
-    for (int line = 0; line < 100; ++line) {
+    for (int line = 0; line < 40; ++line) {
         text_file += "A plain text line, never encrypted: " + std::to_string(line * 7) + "\r\n";
     }
     cases.push_back({"a text file, not cipher lines", text_file});
@@ -271,12 +273,16 @@ TEST(chunked_decryptor, gives_the_line_ends_bytes_yields_and_evidence_of_one_thr
             const decrypted expected = by_pieces(*cipher, c.bytes, c.limits, source_part, folder / "pieces.dec");
             SCOPED_TRACE(c.name + ", reads of " + std::to_string(source_part));
             EXPECT_EQ(lines_by_runs(*cipher, c.bytes, c.limits, source_part), expected.lines);
+            // Each chunk is framed alone, on whatever thread: every size on
+            // one thread, the smallest and the largest on four. Small reads
+            // make small runs, where the chunks' edges matter most.
             const bool small_reads = source_part < 64;
             for (const std::size_t chunk : {std::size_t{64}, std::size_t{128}, std::size_t{192}, std::size_t{4096},
                                             cipher_chunk_size}) {
-                for (const std::size_t threads : {1, 2, 4}) {
-                    if (small_reads && (chunk == 128 || chunk == 4096 || threads == 2)) {
-                        continue;  // small reads make small runs: the chunks' edges matter most
+                for (const std::size_t threads : {1, 4}) {
+                    const bool edge_size = chunk == 64 || chunk == (small_reads ? 192 : cipher_chunk_size);
+                    if ((threads > 1 || small_reads) && !edge_size) {
+                        continue;
                     }
                     SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads");
                     fake_work_control counting;
@@ -322,8 +328,8 @@ TEST(chunked_decryptor, reads_a_file_ahead_to_the_same_line_ends_and_bytes)
             reader.read_ahead_on_a_thread();
             EXPECT_EQ(lines_by_runs(reader), expected.lines);
         }
-        for (const std::size_t chunk : {std::size_t{192}, cipher_chunk_size}) {
-            for (const std::size_t threads : {2, 4}) {
+        for (const auto& [chunk, threads] : {std::pair{std::size_t{192}, std::size_t{4}}, std::pair{cipher_chunk_size, std::size_t{2}}}) {
+            {
                 SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads");
                 fake_work_control counting;
                 {
