@@ -22,8 +22,9 @@
 // Memory is bounded: a few batches per thread are in flight, and when all
 // are, the caller enciphers one itself or waits for one to be delivered.
 // With one thread none is started, and each batch is enciphered and
-// delivered as it is handed over. Threads start only with the second batch,
-// so a small file costs none.
+// delivered as it is handed over. Threads start one at a time, when a batch
+// is handed over and none is free to take it: a file of one batch starts
+// none, and one of a few batches only a few.
 #pragma once
 
 #include <algorithm>
@@ -112,6 +113,7 @@ private:
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;  // by a thread to encipher
     std::uint64_t delivered_ = 0;
+    std::size_t idle_ = 0;  // threads started and not at a stage
     bool delivering_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;
@@ -163,17 +165,17 @@ void ordered_pipeline<Batch>::submit()
         current_->clear();
         return;
     }
-    if (workers_.empty()) {
-        // The first batch handed over: a file larger than one batch.
-        // The caller's thread is one of them: it enciphers too when it
-        // would wait.
-        workers_.reserve(threads_ - 1);
-        for (std::size_t i = 1; i < threads_; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
-    }
     std::unique_lock lock(mutex_);
     hand_over(lock);
+    // The caller's thread is one of them: it enciphers too when it would
+    // wait. So at most threads_ - 1 are started.
+    if (idle_ == 0 && workers_.size() + 1 < threads_) {
+        ++idle_;  // until it takes its first batch
+        lock.unlock();
+        workers_.reserve(threads_ - 1);
+        workers_.emplace_back([this] { work(); });
+        lock.lock();
+    }
     make_current(lock);
 }
 
@@ -241,7 +243,9 @@ void ordered_pipeline<Batch>::work()
         if (stopping_) {
             return;
         }
+        --idle_;
         run_one(lock);
+        ++idle_;
     }
 }
 
