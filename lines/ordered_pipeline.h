@@ -22,9 +22,10 @@
 // Memory is bounded: a few batches per thread are in flight, and when all
 // are, the caller enciphers one itself or waits for one to be delivered.
 // With one thread none is started, and each batch is enciphered and
-// delivered as it is handed over. Threads start one at a time, when a batch
-// is handed over and none is free to take it: a file of one batch starts
-// none, and one of a few batches only a few.
+// delivered as it is handed over. Threads start when a batch is handed over
+// and none is free to take it, as many as are started already (one, two,
+// four...): a file of one batch starts none, and one of a few batches only
+// a few.
 #pragma once
 
 #include <algorithm>
@@ -167,13 +168,18 @@ void ordered_pipeline<Batch>::submit()
     }
     std::unique_lock lock(mutex_);
     hand_over(lock);
-    // The caller's thread is one of them: it enciphers too when it would
-    // wait. So at most threads_ - 1 are started.
+    // None free: as many more as are started already (one, two, four...),
+    // few steps of starting threads while others work. The caller's thread
+    // is one of them: it enciphers too when it would wait. So at most
+    // threads_ - 1 are started.
     if (idle_ == 0 && workers_.size() + 1 < threads_) {
-        ++idle_;  // until it takes its first batch
+        const std::size_t more = std::min(std::max<std::size_t>(workers_.size(), 1), threads_ - 1 - workers_.size());
+        idle_ += more;  // until each takes its first batch
         lock.unlock();
         workers_.reserve(threads_ - 1);
-        workers_.emplace_back([this] { work(); });
+        for (std::size_t i = 0; i < more; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
         lock.lock();
     }
     make_current(lock);
