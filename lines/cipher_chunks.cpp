@@ -88,6 +88,15 @@ public:
         // The line open at the end goes on in the next chunk: whole groups.
         add_groups(in + from, (chunk_.size - from) / group);
         lay_out();
+        if (chunk_.sampled) {
+            // Each byte counted is counted at its place in every group too.
+            text_evidence& evidence = chunk_.evidence;
+            for (std::size_t value = 0; value < evidence.bytes.size(); ++value) {
+                for (std::size_t place = 0; place < group; ++place) {
+                    evidence.bytes[value] += evidence.places.anywhere[place][value];
+                }
+            }
+        }
         chunk_.tail_blanks = held_blanks_;
         chunk_.tail_groups = line_has_groups_;
         chunk_.tail_last_group = last_group_;
@@ -183,10 +192,7 @@ private:
             if (chunk_.seen_blocks.seen_before(at)) {
                 continue;
             }
-            for (std::size_t i = 0; i < group; ++i) {
-                ++evidence.bytes[at[i]];
-            }
-            evidence.byte_total += group;
+            evidence.byte_total += group;  // the bytes themselves: from the places, at the end
             evidence.places.count_all(at);
             const bool inside = block != line_start && (next_end == ends_.size() || ends_[next_end] != block + 1);
             if (inside) {
