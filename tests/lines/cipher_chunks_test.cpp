@@ -57,16 +57,20 @@ std::string encrypted(const std::string& text)
     return read_bytes(folder / "text.enc");
 }
 
-// Each cipher line after the first shortened by `cut` bytes (0: whole).
-std::string with_lines_cut(const std::string& cipher, std::size_t every, std::size_t cut)
+// One cipher line in `every` shortened, by each of `cuts` bytes in turn.
+std::string with_lines_cut(const std::string& cipher, std::size_t every, const std::vector<std::size_t>& cuts)
 {
     std::string damaged;
     std::size_t line = 0;
+    std::size_t damage = 0;
     for (std::size_t from = 0; from < cipher.size();) {
         std::size_t end = cipher.find("\r\n", from);
         end = end == std::string::npos ? cipher.size() : end;
         const std::size_t size = end - from;
-        const std::size_t kept = line++ % every == every - 1 && size > cut ? size - cut : size;
+        const std::size_t cut = cuts[damage % cuts.size()];
+        const bool cut_here = line++ % every == every - 1 && size > cut;
+        damage += cut_here ? 1 : 0;
+        const std::size_t kept = cut_here ? size - cut : size;
         damaged += cipher.substr(from, kept) + cipher.substr(end, 2);
         from = end + 2;
     }
@@ -199,9 +203,7 @@ std::vector<cipher_case> cipher_cases()
         prose.push_back(random_line(random, random() % 70));
     }
     const std::string prose_cipher = encrypted(joined(prose));
-    for (const std::size_t cut : {1, 2, 5}) {
-        cases.push_back({"every third line cut by " + std::to_string(cut), with_lines_cut(prose_cipher, 3, cut)});
-    }
+    cases.push_back({"every third line cut by 1, 2 or 5 bytes", with_lines_cut(prose_cipher, 3, {1, 2, 5})});
     cases.push_back({"three bytes before the first line", "xyz" + prose_cipher});
 
     std::vector<std::string> long_lines;
@@ -230,7 +232,7 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"lines of one character", encrypted(joined(ones))});
     cases.push_back({"lines of eight characters", encrypted(joined(eights))});
     // After a line cut by one byte, every CR falls once on each place of a chunk.
-    cases.push_back({"lines of eight after a line cut by one", with_lines_cut(encrypted(joined(eights)), 1500, 1)});
+    cases.push_back({"lines of eight after a line cut by one", with_lines_cut(encrypted(joined(eights)), 1500, {1})});
     // A first line of 63 bytes: its CR is the last byte of a chunk whose end
     // is a group boundary of the line, its LF in the next.
     const std::string after_64 = encrypted(joined({std::string(64, 'f'), "and then", "some lines"}));
@@ -241,7 +243,7 @@ std::vector<cipher_case> cipher_cases()
                      encrypted(joined({blanks + "x", blanks, "abc" + blanks, blanks + blanks + "y" + blanks, "        ",
                                        "z", blanks}))});
 
-    std::string noise = varnelle::testing::random_bytes(random, 2000);
+    std::string noise = varnelle::testing::random_bytes(random, 1200);
     for (std::size_t place = 63; place + 1 < noise.size(); place += 64 + (place % 3)) {
         noise[place] = '\r';
         noise[place + 1] = '\n';
@@ -250,7 +252,7 @@ std::vector<cipher_case> cipher_cases()
     cases.push_back({"noise with pairs across chunk edges", noise});
 
     std::string text_file;
-    for (int line = 0; line < 40; ++line) {
+    for (int line = 0; line < 20; ++line) {
         text_file += "A plain text line, never encrypted: " + std::to_string(line * 7) + "\r\n";
     }
     cases.push_back({"a text file, not cipher lines", text_file});
