@@ -1,5 +1,7 @@
 #include "lines/cipher_chunks.h"
 
+#include "lines/trailing_blanks.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -18,28 +20,6 @@ constexpr unsigned char line_end[] = {'\r', '\n'};
 constexpr std::uint64_t counted_whole = std::uint64_t{1} << 20;
 constexpr std::uint64_t then_one_chunk_in = 64;
 
-// The length of `bytes` without its trailing blanks.
-std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight at a time: in a word of the last eight bytes, the last byte
-        // is the highest.
-        constexpr std::uint64_t blanks = 0x2020202020202020;
-        while (size >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + size - 8, 8);
-            word ^= blanks;
-            if (word != 0) {
-                return size - static_cast<std::size_t>(std::countl_zero(word)) / 8;
-            }
-            size -= 8;
-        }
-    }
-    while (size > 0 && bytes[size - 1] == ' ') {
-        --size;
-    }
-    return size;
-}
 
 void add_evidence(text_evidence& into, const text_evidence& from)
 {
@@ -424,7 +404,7 @@ void chunked_decryptor::deliver(cipher_chunk& chunk)
         count_line(chunk.head_groups ? chunk.head_last_group.data() : last_group_.data(), blanks, chunk.sampled);
     }
     if (chunk.head_flushes) {
-        write_blanks(held_blanks_);
+        write_blanks(output_, held_blanks_);
         held_blanks_ = 0;
     }
     output_.write(chunk.output.data(), chunk.written);
@@ -448,16 +428,6 @@ void chunked_decryptor::count_line(const unsigned char* last_group, std::uint64_
     ++evidence_.lines;
     if (sampled && !seen_last_groups_.seen_before(last_group)) {
         ++evidence_.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
-    }
-}
-
-void chunked_decryptor::write_blanks(std::uint64_t count)
-{
-    while (count > 0) {
-        const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
-        std::memset(output_.space(part), ' ', part);
-        output_.advance(part);
-        count -= part;
     }
 }
 

@@ -113,7 +113,6 @@ private:
     void frame(cipher_chunk& chunk) const;
     void deliver(cipher_chunk& chunk);
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks, bool sampled);
-    void write_blanks(std::uint64_t count);
     void yield_written();
 
     const block_cipher& cipher_;
