@@ -10,6 +10,11 @@ namespace varnelle {
 read_ahead::read_ahead(byte_source& source, std::size_t read_size, std::size_t reads_ahead)
     : source_(source), read_size_(read_size)
 {
+    // Pairs are kept as offsets within a read.
+    static_assert(sizeof(std::int32_t) == 4);
+    if (read_size > std::size_t{1} << 30) {
+        read_size_ = std::size_t{1} << 30;
+    }
     slots_.reserve(reads_ahead);
     for (std::size_t i = 0; i < reads_ahead; ++i) {
         slots_.emplace_back(read_size);
@@ -29,7 +34,6 @@ read_ahead::~read_ahead()
 
 void read_ahead::work()
 {
-    std::uint64_t offset = 0;
     bool cr_last = false;  // the last byte read before is a CR
     for (std::uint64_t sequence = 0;; ++sequence) {
         slot& s = slots_[sequence % slots_.size()];
@@ -50,11 +54,10 @@ void read_ahead::work()
             s.failure = std::current_exception();
         }
         if (cr_last && s.size > 0 && s.bytes.data()[0] == '\n') {
-            s.pairs.push_back(offset - 1);  // a pair across two reads
+            s.pairs.push_back(-1);  // a pair across two reads
         }
-        find_pairs(s.bytes.data(), s.size, [&](std::size_t at) { s.pairs.push_back(offset + at); });
+        find_pairs(s.bytes.data(), s.size, [&](std::size_t at) { s.pairs.push_back(static_cast<std::int32_t>(at)); });
         cr_last = s.size > 0 && s.bytes.data()[s.size - 1] == '\r';
-        offset += s.size;
         const bool last = s.size == 0;
         {
             const std::lock_guard lock(mutex_);
@@ -89,8 +92,12 @@ std::size_t read_ahead::read(unsigned char* into, std::size_t capacity, std::vec
         filled += part;
         taken_from_ += part;
         const auto first = s.pairs.begin() + static_cast<std::ptrdiff_t>(pairs_given_);
-        const auto last = std::lower_bound(first, s.pairs.end(), offset_ + taken_from_);
-        pairs.insert(pairs.end(), first, last);
+        const auto last = std::lower_bound(first, s.pairs.end(), static_cast<std::int32_t>(taken_from_));
+        const std::size_t had = pairs.size();
+        pairs.resize(had + static_cast<std::size_t>(last - first));
+        std::transform(first, last, pairs.begin() + static_cast<std::ptrdiff_t>(had), [this](std::int32_t at) {
+            return offset_ + static_cast<std::uint64_t>(static_cast<std::int64_t>(at));
+        });
         pairs_given_ = static_cast<std::size_t>(last - s.pairs.begin());
         if (taken_from_ == s.size) {
             offset_ += s.size;

@@ -43,7 +43,9 @@ private:
         explicit slot(std::size_t capacity) : bytes(capacity + 64) {}
         aligned_buffer bytes;
         std::size_t size = 0;   // bytes read, 0 at the end
-        std::vector<std::uint64_t> pairs;
+        // The CR of each pair from the read's start, a pair across two
+        // reads first (at -1): half the room of offsets in the file.
+        std::vector<std::int32_t> pairs;
         std::exception_ptr failure;
         bool ready = false;     // read, not yet handed out whole
     };
