@@ -109,7 +109,11 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;  // for the threads
     std::condition_variable delivered_one_;  // for the caller
-    std::vector<std::unique_ptr<Batch>> slots_;  // made as first needed
+    // Batches are made as first needed, and one delivered is taken again
+    // before another is made: when the threads keep up, few are touched.
+    std::vector<std::unique_ptr<Batch>> made_;
+    std::vector<Batch*> slots_;  // by sequence, modulo their number
+    std::vector<Batch*> free_;   // delivered, to be taken again
     std::vector<char> enciphered_;                      // per slot
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;  // by a thread to encipher
@@ -136,8 +140,11 @@ ordered_pipeline<Batch>::ordered_pipeline(std::size_t threads, std::size_t capac
                                    std::max(std::size_t{3}, Batch::most_bytes_in_flight / batch_bytes));
     slots_.resize(slot_count);
     enciphered_.assign(slot_count, 0);
-    slots_[0] = std::make_unique<Batch>(capacity_);
-    current_ = slots_[0].get();
+    made_.reserve(slot_count);
+    free_.reserve(slot_count);
+    made_.push_back(std::make_unique<Batch>(capacity_));
+    slots_[0] = made_[0].get();
+    current_ = slots_[0];
 }
 
 template <pipeline_batch Batch>
@@ -224,11 +231,13 @@ void ordered_pipeline<Batch>::make_current(std::unique_lock<std::mutex>& lock)
         }
     }
     rethrow_failure();
-    std::unique_ptr<Batch>& next = slots_[submitted_ % slots_.size()];
-    if (!next) {
-        next = std::make_unique<Batch>(capacity_);
+    if (free_.empty()) {
+        made_.push_back(std::make_unique<Batch>(capacity_));
+        free_.push_back(made_.back().get());
     }
-    current_ = next.get();
+    current_ = free_.back();
+    free_.pop_back();
+    slots_[submitted_ % slots_.size()] = current_;
     current_->clear();
 }
 
@@ -299,6 +308,7 @@ bool ordered_pipeline<Batch>::run_one(std::unique_lock<std::mutex>& lock)
             failure_ = thrown;
         }
         enciphered_[delivered_ % slots_.size()] = 0;
+        free_.push_back(&next);
         ++delivered_;
         delivered_one_.notify_one();
     }
