@@ -60,7 +60,7 @@ public:
     {
     }
 
-    line_reader& lines() { return reader_; }
+    cipher_line_reader& lines() { return reader_; }
     // What the reader saw of the file's line ends.
     line_end_facts line_ends() const { return reader_.facts(); }
     std::uint64_t size() const { return bytes_.size(); }

@@ -3,7 +3,7 @@
 #include "file_io/output_file.h"
 #include "lines/batch_pipeline.h"
 #include "lines/cipher_line_reader.h"
-#include "lines/line_streams.h"
+#include "lines/cipher_chunks.h"
 #include "lines/text_chunks.h"
 
 #include <algorithm>
@@ -45,10 +45,13 @@ std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_s
         return bytes;
     }
     const cipher_line_reader::limits reading;
-    const std::size_t batch = cipher_batch_for(input_size, batch_blocks);
-    const std::size_t held = cipher_batch::bytes_held(batch);
+    const std::size_t chunk = cipher_chunk_for(input_size, cipher_chunk_size);
+    const std::size_t held = cipher_chunk::bytes_held(chunk);
     bytes += reading.read_size + std::min<std::uint64_t>(input_size, reading.hold_limit);
-    bytes += batches_made(threads, held, cipher_batch::most_bytes_in_flight, input_size / (8 * batch) + 2) * held;
+    if (threads > 1 && input_size > 2 * reading.read_size) {
+        bytes += cipher_line_reader::bytes_read_ahead(reading);
+    }
+    bytes += batches_made(threads, held, cipher_chunk::most_bytes_in_flight, input_size / chunk + 2) * held;
     return bytes;
 }
 
@@ -62,8 +65,8 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
         for (std::size_t chunk = chunk_read_size; chunk >= least_chunk_bytes; chunk /= 2) {
             const std::uint64_t bytes = bytes_at_work(direction, input_size, given, chunk);
             if (bytes <= room) {
-                return granted_share{{given, encrypting ? text_read_for(input_size, chunk) : 0,
-                                      encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
+                return granted_share{{given, encrypting ? text_read_for(input_size, chunk)
+                                                        : cipher_chunk_for(input_size, cipher_chunk_size)},
                                      bytes};
             }
             if (!encrypting) {
@@ -72,8 +75,8 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
         }
     }
     if (alone) {
-        return granted_share{{place, encrypting ? text_read_for(input_size, chunk_read_size) : 0,
-                              encrypting ? 0 : cipher_batch_for(input_size, batch_blocks)},
+        return granted_share{{place, encrypting ? text_read_for(input_size, chunk_read_size)
+                                                : cipher_chunk_for(input_size, cipher_chunk_size)},
                              bytes_at_work(direction, input_size, place, chunk_read_size)};
     }
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include "commands/command_inputs.h"
 #include "file_io/file_error.h"
 #include "file_io/platform_files.h"
-#include "lines/line_streams.h"
+#include "lines/cipher_chunks.h"
 #include "lines/text_chunks.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ std::unique_ptr<output_file> open_output(const std::string& input_path, const st
 
 file_share share_given(const transform_options& options, std::uint64_t input_size)
 {
-    return options.share_for ? options.share_for(input_size) : file_share{options.threads, 0, 0};
+    return options.share_for ? options.share_for(input_size) : file_share{options.threads, 0};
 }
 
 // The output complete: put in place, or left finished but unnamed in
@@ -69,10 +69,10 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
     {
-        line_decryptor decryptor(cipher, control, *output,
-                                 cipher_batch_for(total, share.batch_blocks != 0 ? share.batch_blocks : batch_blocks),
-                                 share.threads);
-        stream_lines(input.lines(), decryptor);
+        chunked_decryptor decryptor(
+            cipher, control, *output, share.threads,
+            cipher_chunk_for(total, share.chunk_bytes != 0 ? share.chunk_bytes : cipher_chunk_size));
+        decryptor.run(input.lines());
         result.evidence = decryptor.evidence();
     }
     result.evidence.line_ends = input.line_ends();
@@ -101,9 +101,9 @@ std::size_t text_read_for(std::uint64_t input_size, std::size_t most)
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, whole));
 }
 
-std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most)
+std::size_t cipher_chunk_for(std::uint64_t input_size, std::size_t most)
 {
-    return input_size == 0 ? most : static_cast<std::size_t>(std::min<std::uint64_t>(most, input_size / 8 + 1));
+    return text_read_for(input_size, most);
 }
 
 std::optional<std::string> transform_refusal(const std::string& input_path,

@@ -24,8 +24,9 @@ enum class transform_direction { encrypt, decrypt };
 // How much of the machine a file may use, decided once its input is open.
 struct file_share {
     std::size_t threads = 0;      // as transform_options::threads
-    std::size_t chunk_bytes = 0;   // encrypting: the text read at once; 0: the usual
-    std::size_t batch_blocks = 0;  // decrypting: the blocks of one cipher call; 0: the usual
+    // The text read at once (encrypting) or the cipher bytes of one chunk
+    // (decrypting); 0: the usual.
+    std::size_t chunk_bytes = 0;
 };
 
 struct transform_options {
@@ -106,9 +107,9 @@ transform_result transform_file(transform_direction direction, const std::string
 // larger than it needs, so a small one allocates little: the text read at
 // once when encrypting, at most `most` bytes...
 std::size_t text_read_for(std::uint64_t input_size, std::size_t most);
-// ...and the blocks of one cipher call when decrypting, at most `most`; a
-// small file goes in one batch as it would in a larger one.
-std::size_t cipher_batch_for(std::uint64_t input_size, std::size_t most);
+// ...and the cipher bytes of one chunk when decrypting, at most `most`: a
+// file that fits in one chunk goes in one, as it would with a larger one.
+std::size_t cipher_chunk_for(std::uint64_t input_size, std::size_t most);
 
 // What the user is told once a file is done: "The File ... is Encrypted
 // and Stored as ...".

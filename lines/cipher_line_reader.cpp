@@ -1,12 +1,11 @@
 #include "lines/cipher_line_reader.h"
 
+#include "lines/pair_search.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace varnelle {
 
@@ -15,6 +14,13 @@ namespace {
 constexpr std::uint64_t group = 8;
 // Blocks decrypted at once when a reading's content is weighed.
 constexpr std::size_t weighing_blocks = 4096;
+// The first pairs tell whether the file is cipher lines at all.
+constexpr std::uint64_t pairs_judging_the_file = 256;
+// The text is learnt from every line decided until this much is known,
+// then from one line in so many: enough to follow a file whose text
+// changes, at a small part of the cost of decrypting it.
+constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
+constexpr std::uint64_t then_one_line_in = 64;
 
 // Bytes kept before the next one handed out (see compact()).
 std::size_t kept_before_next(const cipher_line_reader::limits& limits)
@@ -22,26 +28,6 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
     return 16 + static_cast<std::size_t>(limits.weights.shared_context);
 }
 
-// The CR LF pairs starting in [from, from + 16): bit i set when bytes i and
-// i + 1 are CR and LF. Reads 17 bytes.
-#if defined(__SSE2__) || defined(_M_X64)
-unsigned pairs_in_16(const unsigned char* from)
-{
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(here, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\n')))));
-}
-#else
-unsigned pairs_in_16(const unsigned char* from)
-{
-    unsigned found = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        found |= static_cast<unsigned>(from[i] == '\r' && from[i + 1] == '\n') << i;
-    }
-    return found;
-}
-#endif
 
 }  // namespace
 
@@ -57,6 +43,17 @@ cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& 
       buffer_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
+}
+
+void cipher_line_reader::read_ahead_on_a_thread()
+{
+    // A regular file only: its reads are whole whoever makes them, so the
+    // bytes come in the same reads, and a stream is not waited on. A file
+    // of a read or two is over before a thread would help.
+    if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
+        source_.size() > 2 * limits_.read_size) {
+        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, reads_ahead);
+    }
 }
 
 line_end_facts cipher_line_reader::facts() const
@@ -117,6 +114,42 @@ bool cipher_line_reader::take_piece(line_piece& piece)
     return false;
 }
 
+bool cipher_line_reader::next_run(decided_run& run)
+{
+    for (;;) {
+        if (take_run(run)) {
+            return true;
+        }
+        if (finished_) {
+            return false;
+        }
+        advance();
+    }
+}
+
+bool cipher_line_reader::take_run(decided_run& run)
+{
+    std::vector<decided_cut>& cuts = lattice_.decided();
+    if (first_cut_ == cuts.size() && learnt_cuts_ == cuts.size()) {
+        cuts.clear();  // those handed out by the last run
+        first_cut_ = 0;
+        learnt_cuts_ = 0;
+    }
+    // Every line end decided, and the bytes decided after the last: as far
+    // as take_piece() would go before it found nothing more.
+    std::uint64_t to = decided();
+    if (first_cut_ < cuts.size()) {
+        to = std::max(to, cuts.back().at + cuts.back().skip);
+    }
+    if (to <= out_ && first_cut_ == cuts.size()) {
+        return false;
+    }
+    run = {at(out_), out_, std::max(to, out_), cuts.data() + first_cut_, cuts.size() - first_cut_};
+    out_ = run.to;
+    first_cut_ = cuts.size();
+    return true;
+}
+
 bool cipher_line_reader::at_end()
 {
     for (;;) {
@@ -165,7 +198,8 @@ void cipher_line_reader::advance()
     const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
         unsigned char* const into = buffer_.data() + (end_ - base_);
-        const std::size_t got = source_.read(into, std::min(room, limits_.read_size));
+        const std::size_t capacity = std::min(room, limits_.read_size);
+        const std::size_t got = ahead_ ? ahead_->read(into, capacity, ahead_pairs_) : source_.read(into, capacity);
         if (got == 0) {
             exhausted_ = true;
         } else {
@@ -204,50 +238,42 @@ void cipher_line_reader::advance()
 
 void cipher_line_reader::scan()
 {
-    std::uint64_t i = scanned_;
-    // Sixteen places at a time while 17 bytes are there: a pair is a CR
-    // followed by an LF, and two pairs never overlap, so these are the very
-    // pairs the search below finds.
-    while (i + 17 <= end_) {
-        unsigned found = pairs_in_16(at(i));
-        while (found != 0) {
-            const std::uint64_t pair = i + static_cast<unsigned>(std::countr_zero(found));
-            found &= found - 1;
-            judge_file_by(pair);
-            pairs_.push_back(pair);
-            ++facts_.pairs;
-            end_after_last_pair_ = pair + 2;
+    if (ahead_) {
+        // Found by the thread reading ahead: those whose LF is read too,
+        // in one step once the file is judged.
+        auto first = ahead_pairs_.begin() + static_cast<std::ptrdiff_t>(ahead_pairs_used_);
+        const auto last = std::lower_bound(first, ahead_pairs_.end(), end_ - 1);
+        for (; first != last && pairs_judged_ < pairs_judging_the_file; ++first) {
+            found_pair(*first);
         }
-        i += 16;
-    }
-    // A pair found at i - 1 ends at i + 1: the search goes on after it.
-    if (i > scanned_ && end_after_last_pair_ == i + 1) {
-        i += 1;
-    }
-    while (i + 1 < end_) {
-        const auto* from = at(i);
-        const auto* cr = static_cast<const unsigned char*>(
-            std::memchr(from, '\r', static_cast<std::size_t>(end_ - 1 - i)));
-        if (cr == nullptr) {
-            i = end_ - 1;
-            break;
+        if (first != last) {
+            pairs_.insert(pairs_.end(), first, last);
+            facts_.pairs += static_cast<std::uint64_t>(last - first);
+            end_after_last_pair_ = last[-1] + 2;
         }
-        i += static_cast<std::uint64_t>(cr - from);
-        if (cr[1] == '\n') {
-            judge_file_by(i);
-            pairs_.push_back(i);
-            ++facts_.pairs;
-            end_after_last_pair_ = i + 2;
-            i += 2;
-        } else {
-            ++i;
+        ahead_pairs_used_ = static_cast<std::size_t>(last - ahead_pairs_.begin());
+        if (ahead_pairs_used_ == ahead_pairs_.size()) {
+            ahead_pairs_.clear();
+            ahead_pairs_used_ = 0;
         }
+    } else if (end_ > scanned_) {
+        const std::uint64_t from = scanned_;
+        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from](std::size_t i) { found_pair(from + i); });
     }
     // A CR in the last byte may yet be the first half of a pair.
-    if (i < end_ && (exhausted_ || *at(i) != '\r')) {
-        i = end_;
+    if (end_ > scanned_) {
+        scanned_ = !exhausted_ && *at(end_ - 1) == '\r' ? end_ - 1 : end_;
     }
-    scanned_ = std::max(scanned_, i);
+}
+
+void cipher_line_reader::found_pair(std::uint64_t pair)
+{
+    if (pairs_judged_ < pairs_judging_the_file) {
+        judge_file_by(pair);
+    }
+    pairs_.push_back(pair);
+    ++facts_.pairs;
+    end_after_last_pair_ = pair + 2;
 }
 
 void cipher_line_reader::judge_file_by(std::uint64_t pair)
@@ -258,13 +284,9 @@ void cipher_line_reader::judge_file_by(std::uint64_t pair)
     // in 8 do. A file of the latter is not weighed pair by pair (every line
     // would be in doubt): each pair ends a line, as the simple reader has
     // it, and the verdict says so.
-    constexpr std::uint64_t judged = 256;
     constexpr std::uint64_t margin = 32;
-    if (pairs_judged_ >= judged) {
-        return;
-    }
     not_ending_whole_ += (pair - end_after_last_pair_) % group != 0 ? 1 : 0;
-    if (++pairs_judged_ == judged) {
+    if (++pairs_judged_ == pairs_judging_the_file) {
         const std::uint64_t by_chance = 2 * pair * 7 / (8 * 65536);
         facts_.not_cipher_lines = not_ending_whole_ > 4 * by_chance + margin;
     }
@@ -356,8 +378,19 @@ void cipher_line_reader::next_cut()
 void cipher_line_reader::take_decided()
 {
     const std::vector<decided_cut>& cuts = lattice_.decided();
-    for (; learnt_cuts_ < cuts.size(); ++learnt_cuts_) {
-        const decided_cut& c = cuts[learnt_cuts_];
+    while (learnt_cuts_ < cuts.size()) {
+        if (learnt_total_ + learning_count_ * group >= learnt_whole) {
+            // The lines learn_line() would leave out, passed over at once.
+            const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(
+                then_one_line_in - 1 - lines_decided_ % then_one_line_in, cuts.size() - learnt_cuts_));
+            if (passed > 0) {
+                lines_decided_ += passed;
+                learnt_cuts_ += passed;
+                decided_line_start_ = cuts[learnt_cuts_ - 1].at + cuts[learnt_cuts_ - 1].skip;
+                continue;
+            }
+        }
+        const decided_cut& c = cuts[learnt_cuts_++];
         learn_line(decided_line_start_, c.at);
         decided_line_start_ = c.at + c.skip;
     }
@@ -414,11 +447,6 @@ void cipher_line_reader::learn_first_lines()
 
 void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
 {
-    // The text is learnt from every line decided until this much is known,
-    // then from one line in so many: enough to follow a file whose text
-    // changes, at a small part of the cost of decrypting it.
-    constexpr std::uint64_t learnt_whole = std::uint64_t{1} << 20;
-    constexpr std::uint64_t then_one_line_in = 64;
     if (learnt_total_ + learning_count_ * group >= learnt_whole && ++lines_decided_ % then_one_line_in != 0) {
         return;
     }

@@ -18,11 +18,13 @@
 #include "file_io/byte_source.h"
 #include "lines/line_end_lattice.h"
 #include "lines/line_reader.h"
+#include "lines/read_ahead.h"
 #include "lines/repeated_blocks.h"
 #include "lines/text_model.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varnelle {
@@ -47,6 +49,18 @@ struct line_end_facts {
     }
 };
 
+// Decided bytes handed out many lines at once: bytes [from, to) of the file,
+// and the line ends decided in them, in order. A line end's `at` is its CR
+// (or the end of the file), its `skip` bytes are in the run and belong to no
+// line. Bytes after the last line end begin a line the next run goes on with.
+struct decided_run {
+    const unsigned char* data = nullptr;  // the byte at `from`
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    const decided_cut* cuts = nullptr;
+    std::size_t cut_count = 0;
+};
+
 class cipher_line_reader final : public line_reader, private stretch_judge {
 public:
     struct limits {
@@ -66,6 +80,20 @@ public:
     bool next(line_piece& piece) override;
     std::size_t next_pieces(line_piece* pieces, std::size_t most) override;
     bool at_end() override;
+    // The next run of decided bytes, what next() would give piece by piece;
+    // false once nothing is left. Valid until the next call of any of these.
+    bool next_run(decided_run& run);
+    // Reads a large file ahead on a thread of its own, which finds its
+    // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
+    // the first read only; nothing for a stream or a small file.
+    void read_ahead_on_a_thread();
+    static constexpr std::size_t reads_ahead = 3;
+    // What reading ahead allocates: each read's bytes and (in the worst
+    // case, a pair at every other byte) its pairs.
+    static constexpr std::size_t bytes_read_ahead(const limits& bounds)
+    {
+        return reads_ahead * (bounds.read_size + bounds.read_size / 2 * sizeof(std::int32_t));
+    }
 
     line_end_facts facts() const;
 
@@ -77,10 +105,12 @@ private:
     std::uint64_t decided() const;
     // The next piece of what is decided; false when there is none yet.
     bool take_piece(line_piece& piece);
+    bool take_run(decided_run& run);
     void advance();
     void compact();
     void scan();
     void take_pairs(bool all);
+    void found_pair(std::uint64_t pair);
     void judge_file_by(std::uint64_t pair);
     void keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time
@@ -125,6 +155,11 @@ private:
     std::uint64_t not_ending_whole_ = 0;
     std::uint64_t next_weighing_ = 0;
     line_end_facts facts_;
+    // Pairs found by the thread reading ahead, from ahead_pairs_used_ on
+    // not yet taken.
+    std::vector<std::uint64_t> ahead_pairs_;
+    std::size_t ahead_pairs_used_ = 0;
+    std::unique_ptr<read_ahead> ahead_;  // last: its thread stopped first
 };
 
 }  // namespace varnelle

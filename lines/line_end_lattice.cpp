@@ -81,6 +81,11 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
     constexpr std::size_t confirming = 4;
     std::size_t whole_through = 0;
     std::size_t taken = 0;
+    // Counted apart from the members, which the line ends stored could
+    // alias: the loop then keeps them in registers.
+    std::uint64_t lines = lines_;
+    std::uint64_t blocks = blocks_;
+    decided_.reserve(decided_.size() + count);
     for (; taken < count; ++taken) {
         const std::uint64_t pair = pairs[taken];
         if ((pair - line_start) % group != 0) {
@@ -97,10 +102,12 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
             break;
         }
         decided_.push_back({pair, 2});
-        ++lines_;
-        blocks_ += (pair - line_start) / group;
+        ++lines;
+        blocks += (pair - line_start) / group;
         line_start = pair + 2;
     }
+    lines_ = lines;
+    blocks_ = blocks;
     if (taken > 0) {
         nodes_[root_].next_start = line_start;
         readings_[only_].open = false;

@@ -2,39 +2,13 @@
 
 #include "lines/line_writer.h"
 #include "lines/one_group_line.h"
+#include "lines/trailing_blanks.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace varnelle {
-
-namespace {
-
-// The length of `bytes` without its trailing blanks.
-std::size_t without_trailing_blanks(const unsigned char* bytes, std::size_t size)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight at a time: in a word of the last eight bytes, the last byte
-        // is the highest.
-        constexpr std::uint64_t blanks = 0x2020202020202020;
-        while (size >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + size - 8, 8);
-            word ^= blanks;
-            if (word != 0) {
-                return size - static_cast<std::size_t>(std::countl_zero(word)) / 8;
-            }
-            size -= 8;
-        }
-    }
-    while (size > 0 && bytes[size - 1] == ' ') {
-        --size;
-    }
-    return size;
-}
-
-}  // namespace
 
 block_batch::block_batch(work_control& control, std::size_t capacity, std::size_t threads,
                          batch_pipeline::stage encipher, batch_pipeline::stage deliver)
@@ -286,12 +260,7 @@ void line_decryptor::end_whole_line()
 
 void line_decryptor::write_blanks(std::uint64_t count)
 {
-    while (count > 0) {
-        const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
-        std::memset(output_.space(part), ' ', part);
-        output_.advance(part);
-        count -= part;
-    }
+    varnelle::write_blanks(output_, count);
 }
 
 }  // namespace varnelle

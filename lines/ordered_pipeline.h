@@ -22,8 +22,10 @@
 // Memory is bounded: a few batches per thread are in flight, and when all
 // are, the caller enciphers one itself or waits for one to be delivered.
 // With one thread none is started, and each batch is enciphered and
-// delivered as it is handed over. Threads start only with the second batch,
-// so a small file costs none.
+// delivered as it is handed over. Threads start when a batch is handed over
+// and none is free to take it, as many as are started already (one, two,
+// four...): a file of one batch starts none, and one of a few batches only
+// a few.
 #pragma once
 
 #include <algorithm>
@@ -107,11 +109,16 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;  // for the threads
     std::condition_variable delivered_one_;  // for the caller
-    std::vector<std::unique_ptr<Batch>> slots_;  // made as first needed
+    // Batches are made as first needed, and one delivered is taken again
+    // before another is made: when the threads keep up, few are touched.
+    std::vector<std::unique_ptr<Batch>> made_;
+    std::vector<Batch*> slots_;  // by sequence, modulo their number
+    std::vector<Batch*> free_;   // delivered, to be taken again
     std::vector<char> enciphered_;                      // per slot
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;  // by a thread to encipher
     std::uint64_t delivered_ = 0;
+    std::size_t idle_ = 0;  // threads started and not at a stage
     bool delivering_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;
@@ -133,8 +140,11 @@ ordered_pipeline<Batch>::ordered_pipeline(std::size_t threads, std::size_t capac
                                    std::max(std::size_t{3}, Batch::most_bytes_in_flight / batch_bytes));
     slots_.resize(slot_count);
     enciphered_.assign(slot_count, 0);
-    slots_[0] = std::make_unique<Batch>(capacity_);
-    current_ = slots_[0].get();
+    made_.reserve(slot_count);
+    free_.reserve(slot_count);
+    made_.push_back(std::make_unique<Batch>(capacity_));
+    slots_[0] = made_[0].get();
+    current_ = slots_[0];
 }
 
 template <pipeline_batch Batch>
@@ -163,17 +173,22 @@ void ordered_pipeline<Batch>::submit()
         current_->clear();
         return;
     }
-    if (workers_.empty()) {
-        // The first batch handed over: a file larger than one batch.
-        // The caller's thread is one of them: it enciphers too when it
-        // would wait.
-        workers_.reserve(threads_ - 1);
-        for (std::size_t i = 1; i < threads_; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
-    }
     std::unique_lock lock(mutex_);
     hand_over(lock);
+    // None free: as many more as are started already (one, two, four...),
+    // few steps of starting threads while others work. The caller's thread
+    // is one of them: it enciphers too when it would wait. So at most
+    // threads_ - 1 are started.
+    if (idle_ == 0 && workers_.size() + 1 < threads_) {
+        const std::size_t more = std::min(std::max<std::size_t>(workers_.size(), 1), threads_ - 1 - workers_.size());
+        idle_ += more;  // until each takes its first batch
+        lock.unlock();
+        workers_.reserve(threads_ - 1);
+        for (std::size_t i = 0; i < more; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+        lock.lock();
+    }
     make_current(lock);
 }
 
@@ -216,11 +231,13 @@ void ordered_pipeline<Batch>::make_current(std::unique_lock<std::mutex>& lock)
         }
     }
     rethrow_failure();
-    std::unique_ptr<Batch>& next = slots_[submitted_ % slots_.size()];
-    if (!next) {
-        next = std::make_unique<Batch>(capacity_);
+    if (free_.empty()) {
+        made_.push_back(std::make_unique<Batch>(capacity_));
+        free_.push_back(made_.back().get());
     }
-    current_ = next.get();
+    current_ = free_.back();
+    free_.pop_back();
+    slots_[submitted_ % slots_.size()] = current_;
     current_->clear();
 }
 
@@ -241,7 +258,9 @@ void ordered_pipeline<Batch>::work()
         if (stopping_) {
             return;
         }
+        --idle_;
         run_one(lock);
+        ++idle_;
     }
 }
 
@@ -289,6 +308,7 @@ bool ordered_pipeline<Batch>::run_one(std::unique_lock<std::mutex>& lock)
             failure_ = thrown;
         }
         enciphered_[delivered_ % slots_.size()] = 0;
+        free_.push_back(&next);
         ++delivered_;
         delivered_one_.notify_one();
     }

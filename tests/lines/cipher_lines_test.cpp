@@ -11,6 +11,7 @@
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/hex.h"
+#include "tests/support/line_end_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 namespace {
 
 using namespace varnelle;
-using varnelle::testing::from_hex;
 using varnelle::testing::read_bytes;
 using varnelle::testing::fake_dialogs;
 using varnelle::testing::fake_work_control;
@@ -31,44 +31,14 @@ using varnelle::testing::write_bytes;
 
 constexpr const char* fixture = varnelle::testing::fixture_password;
 
-// The groups of line-end-blocks.tsv by name, each checked against the
-// reference engine: the password, the text group and its cipher block.
-struct fixture_group {
-    std::string password;
-    std::string text;
-    std::string cipher;
-};
-
-const std::map<std::string, fixture_group>& groups()
+const std::map<std::string, varnelle::testing::line_end_block>& groups()
 {
-    static const std::map<std::string, fixture_group> table = [] {
-        std::map<std::string, fixture_group> rows;
-        std::ifstream in(std::string(VARNELLE_TEST_DATA) + "/files/line-end-blocks.tsv");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::stringstream cells(line);
-            std::string name, pass, text, cipher;
-            std::getline(cells, name, '\t');
-            std::getline(cells, pass, '\t');
-            std::getline(cells, text, '\t');
-            std::getline(cells, cipher, '\t');
-            rows[name] = {pass, from_hex(text), from_hex(cipher)};
-        }
-        return rows;
-    }();
-    return table;
+    return varnelle::testing::line_end_blocks();
 }
 
 std::string group_text(const std::string& name, bool trim_filling = false)
 {
-    std::string text = groups().at(name).text;
-    if (trim_filling) {
-        text.erase(text.find_last_not_of(' ') + 1);
-    }
-    return text;
+    return varnelle::testing::line_end_group(name, trim_filling);
 }
 
 TEST(line_end_blocks, encrypt_as_recorded)

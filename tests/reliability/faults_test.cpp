@@ -186,6 +186,30 @@ TEST_F(faults, a_read_failing_mid_file_loses_nothing)
     }
 }
 
+// A large encrypted file is read ahead on a thread of its own (on two
+// cores or more): a read failing there fails the command all the same.
+TEST_F(faults, a_read_failing_in_a_large_file_read_ahead_loses_nothing)
+{
+    std::string large;
+    while (large.size() < (3u << 20)) {
+        large += "a line of a large file, read ahead of the lines decided\r\n";
+    }
+    const std::string cipher = encrypted(large);
+    const direction_files decrypting = both_ways()[1];
+    const std::vector<std::string> names = start_afresh(decrypting, cipher);
+    for (const std::uint64_t after : {std::uint64_t{0}, (std::uint64_t{1} << 20) + 3, cipher.size() - 1}) {
+        SCOPED_TRACE("reads fail after " + std::to_string(after) + " bytes");
+        command_result result;
+        {
+            const injected_fault fault(failing(io_fault::call::read, folder / decrypting.input_name, after, EIO));
+            result = run(way::decrypt, folder / decrypting.input_name);
+            EXPECT_TRUE(fault.fired());
+        }
+        expect_nothing_lost(result, "The File " + (folder / decrypting.input_name) + " cannot be read: Input/output error",
+                            decrypting.output_name, names);
+    }
+}
+
 // The last step before the output takes its name: forcing it to the disk.
 TEST_F(faults, a_failing_flush_to_disk_loses_nothing)
 {

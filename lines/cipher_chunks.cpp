@@ -1,0 +1,442 @@
+#include "lines/cipher_chunks.h"
+
+#include "lines/trailing_blanks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
+namespace varnelle {
+
+namespace {
+
+constexpr std::size_t group = 8;
+constexpr unsigned char line_end[] = {'\r', '\n'};
+
+// All of a file's first bytes count in the evidence, then one chunk in so
+// many: the verdict is settled long before, and counting all of a large
+// file would cost a tenth of its time.
+constexpr std::uint64_t counted_whole = std::uint64_t{1} << 20;
+constexpr std::uint64_t then_one_chunk_in = 64;
+
+
+void add_evidence(text_evidence& into, const text_evidence& from)
+{
+    into.lines += from.lines;
+    into.damaged += from.damaged;
+    if (from.byte_total == 0) {
+        return;  // not sampled: nothing else counted
+    }
+    into.byte_total += from.byte_total;
+    for (std::size_t i = 0; i < into.bytes.size(); ++i) {
+        into.bytes[i] += from.bytes[i];
+    }
+    for (std::size_t i = 0; i < into.trailing_blanks.size(); ++i) {
+        into.trailing_blanks[i] += from.trailing_blanks[i];
+    }
+    for (std::size_t place = 0; place < group; ++place) {
+        for (std::size_t value = 0; value < 256; ++value) {
+            into.places.inside[place][value] += from.places.inside[place][value];
+            into.places.anywhere[place][value] += from.places.anywhere[place][value];
+        }
+    }
+}
+
+// One chunk's lines: their whole groups gathered a few thousand at a time,
+// decrypted, and laid out trimmed with a CR LF after each; the line open at
+// the chunk's start or end is settled with the chunks beside it.
+class chunk_framer {
+public:
+    chunk_framer(cipher_chunk& chunk, const block_cipher& cipher)
+        : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()), ends_(chunk.block_line_ends),
+          out_(chunk.output.data()), head_open_(chunk.inside_line)
+    {
+        ends_.clear();
+    }
+
+    void frame()
+    {
+        const unsigned char* const in = chunk_.input.data();
+        std::size_t from = 0;
+        const std::size_t ends = chunk_.line_ends.size();
+        for (std::size_t i = 0; i < ends; ++i) {
+            const std::size_t at = chunk_.line_ends[i];
+            add_line(in + from, at - from);
+            from = at + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
+        }
+        // The line open at the end goes on in the next chunk: whole groups.
+        add_groups(in + from, (chunk_.size - from) / group);
+        lay_out();
+        if (chunk_.sampled) {
+            // Each byte counted is counted at its place in every group too.
+            text_evidence& evidence = chunk_.evidence;
+            for (std::size_t value = 0; value < evidence.bytes.size(); ++value) {
+                for (std::size_t place = 0; place < group; ++place) {
+                    evidence.bytes[value] += evidence.places.anywhere[place][value];
+                }
+            }
+        }
+        chunk_.tail_blanks = held_blanks_;
+        chunk_.tail_groups = line_has_groups_;
+        chunk_.tail_last_group = last_group_;
+        chunk_.written = static_cast<std::size_t>(out_ - chunk_.output.data());
+    }
+
+private:
+    void add_line(const unsigned char* data, std::size_t size)
+    {
+        const std::size_t whole = size / group;
+        if (size == group && count_ < chunk_decipher_blocks && ends_.size() < chunk_decipher_blocks) {
+            std::memcpy(blocks_ + count_ * group, data, group);  // a line of one group
+            ++count_;
+            ends_.push_back(static_cast<std::uint32_t>(count_));
+            return;
+        }
+        add_groups(data, whole);
+        if (size % group != 0) {
+            lay_out();
+            end_damaged_line(data + whole * group, size % group);
+            return;
+        }
+        if (ends_.size() == chunk_decipher_blocks) {
+            lay_out();
+        }
+        ends_.push_back(static_cast<std::uint32_t>(count_));
+    }
+
+    void add_groups(const unsigned char* data, std::size_t whole)
+    {
+        while (whole > 0) {
+            if (count_ == chunk_decipher_blocks) {
+                lay_out();
+            }
+            const std::size_t count = std::min(whole, chunk_decipher_blocks - count_);
+            std::memcpy(blocks_ + count_ * group, data, count * group);
+            count_ += count;
+            data += count * group;
+            whole -= count;
+        }
+    }
+
+    // The line begun before the gathered groups (in an earlier lay-out or
+    // chunk) is still open.
+    bool line_open() const { return line_has_groups_ || head_open_; }
+
+    void lay_out()
+    {
+        if (count_ > 0) {
+            cipher_.decrypt_blocks(blocks_, count_);
+        }
+        if (chunk_.sampled) {
+            sample_bytes();
+        }
+        std::size_t from = 0;
+        for (const std::uint32_t end : ends_) {
+            const unsigned char* const line = blocks_ + from * group;
+            const std::size_t size = (end - from) * group;
+            from = end;
+            if (line_open()) {
+                write_text(line, size);
+                end_whole_line();
+                continue;
+            }
+            const std::size_t kept = without_trailing_blanks(line, size);
+            if (size > 0) {
+                count_line(line + size - group, size - kept);
+            }
+            // A short line as one word: both buffers have the slack.
+            std::memcpy(out_, line, kept <= cipher_chunk::slack ? cipher_chunk::slack : kept);
+            out_[kept] = '\r';
+            out_[kept + 1] = '\n';
+            out_ += kept + sizeof line_end;
+        }
+        write_text(blocks_ + from * group, (count_ - from) * group);
+        chunk_.groups += count_;
+        count_ = 0;
+        ends_.clear();
+    }
+
+    // Groups inside lines (neither first nor last) show whether each place
+    // in a block holds the same kind of text.
+    void sample_bytes()
+    {
+        text_evidence& evidence = chunk_.evidence;
+        std::size_t next_end = 0;
+        std::size_t line_start = line_open() ? std::size_t{1} << 62 : 0;
+        for (std::size_t block = 0; block < count_; ++block) {
+            while (next_end < ends_.size() && ends_[next_end] <= block) {
+                line_start = ends_[next_end++];
+            }
+            const unsigned char* const at = blocks_ + block * group;
+            if (chunk_.seen_blocks.seen_before(at)) {
+                continue;
+            }
+            evidence.byte_total += group;  // the bytes themselves: from the places, at the end
+            evidence.places.count_all(at);
+            const bool inside = block != line_start && (next_end == ends_.size() || ends_[next_end] != block + 1);
+            if (inside) {
+                evidence.places.count(at);
+            }
+        }
+    }
+
+    void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
+    {
+        ++chunk_.evidence.lines;
+        if (chunk_.sampled && !chunk_.seen_last_groups.seen_before(last_group)) {
+            ++chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
+        }
+    }
+
+    // Decrypted bytes of the open line, its trailing blanks held back.
+    void write_text(const unsigned char* bytes, std::size_t size)
+    {
+        if (size == 0) {
+            return;
+        }
+        line_has_groups_ = true;
+        std::memcpy(last_group_.data(), bytes + size - group, group);
+        const std::size_t kept = without_trailing_blanks(bytes, size);
+        if (kept == 0) {
+            held_blanks_ += size;
+            return;
+        }
+        chunk_.head_flushes = chunk_.head_flushes || head_open_;
+        write_blanks(held_blanks_);
+        std::memcpy(out_, bytes, kept);
+        out_ += kept;
+        held_blanks_ = size - kept;
+    }
+
+    void end_whole_line()
+    {
+        if (head_open_) {
+            // Counted where the chunk is written, with what came before.
+            chunk_.head_ends_whole = true;
+            chunk_.head_groups = line_has_groups_;
+            chunk_.head_blanks = held_blanks_;
+            chunk_.head_last_group = last_group_;
+            head_open_ = false;
+        } else if (line_has_groups_) {
+            count_line(last_group_.data(), held_blanks_);
+        }
+        held_blanks_ = 0;  // trimmed
+        line_has_groups_ = false;
+        write_line_end();
+    }
+
+    // A line that is not whole groups: its short last group is decrypted as
+    // it is, and the line written untrimmed.
+    void end_damaged_line(const unsigned char* data, std::size_t size)
+    {
+        if (head_open_) {
+            chunk_.head_flushes = true;
+            chunk_.head_ends_damaged = true;
+            head_open_ = false;
+        }
+        write_blanks(held_blanks_);
+        held_blanks_ = 0;
+        const std::string text =
+            cipher_.decrypt_short_block(std::string_view(reinterpret_cast<const char*>(data), size));
+        std::memcpy(out_, text.data(), text.size());
+        out_ += text.size();
+        write_line_end();
+        line_has_groups_ = false;
+        ++chunk_.evidence.damaged;
+        ++chunk_.groups;  // one yield for the short group
+    }
+
+    void write_line_end()
+    {
+        std::memcpy(out_, line_end, sizeof line_end);
+        out_ += sizeof line_end;
+    }
+
+    void write_blanks(std::uint64_t count)
+    {
+        std::memset(out_, ' ', static_cast<std::size_t>(count));
+        out_ += count;
+    }
+
+    cipher_chunk& chunk_;
+    const block_cipher& cipher_;
+    unsigned char* const blocks_;        // decrypted in place
+    std::vector<std::uint32_t>& ends_;  // of the lines in blocks_, after so many
+    unsigned char* out_;
+    std::size_t count_ = 0;  // groups gathered in blocks_
+    // The line being laid out.
+    bool head_open_;  // it began in an earlier chunk
+    std::uint64_t held_blanks_ = 0;
+    bool line_has_groups_ = false;
+    std::array<unsigned char, 8> last_group_{};
+};
+
+std::size_t whole_alignments(std::size_t size)
+{
+    return std::max(size, aligned_buffer::alignment) / aligned_buffer::alignment *
+           aligned_buffer::alignment;
+}
+
+}  // namespace
+
+cipher_chunk::cipher_chunk(std::size_t chunk_size)
+    : input(chunk_size + slack), output(most_written_per_byte * chunk_size + 2 * group + slack),
+      blocks(chunk_decipher_blocks * group + slack)
+{
+    line_ends.reserve(most_chunk_line_ends);
+    block_line_ends.reserve(chunk_decipher_blocks);
+}
+
+void cipher_chunk::clear()
+{
+    size = 0;
+    line_ends.clear();
+    ends_without_pair = inside_line = sampled = false;
+    written = 0;
+    groups = 0;
+    head_flushes = head_ends_whole = head_ends_damaged = head_groups = false;
+    head_blanks = tail_blanks = 0;
+    tail_groups = false;
+    if (evidence.byte_total > 0) {
+        evidence = text_evidence{};
+        seen_blocks.forget();
+        seen_last_groups.forget();
+    }
+    evidence.lines = 0;
+    evidence.damaged = 0;
+}
+
+chunked_decryptor::chunked_decryptor(const block_cipher& cipher, work_control& control,
+                                     output_file& output, std::size_t threads,
+                                     std::size_t chunk_size)
+    : cipher_(cipher),
+      control_(control),
+      output_(output),
+      chunk_size_(whole_alignments(chunk_size)),
+      threads_(threads == 0 ? machine_threads() : threads),
+      pipeline_(
+          threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
+          [this](cipher_chunk& chunk) { deliver(chunk); })
+{
+}
+
+void chunked_decryptor::run(cipher_line_reader& reader)
+{
+    if (threads_ > 1) {
+        reader.read_ahead_on_a_thread();
+    }
+    decided_run run;
+    while (reader.next_run(run)) {
+        add(run);
+    }
+    cipher_chunk& chunk = pipeline_.current();
+    chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
+    pipeline_.finish();
+    yield_written();
+}
+
+void chunked_decryptor::add(const decided_run& run)
+{
+    std::uint64_t at = run.from;  // the next byte of the run to take
+    std::size_t cut = 0;
+    while (at < run.to || cut < run.cut_count) {
+        cipher_chunk& chunk = pipeline_.current();
+        std::uint64_t end = std::min<std::uint64_t>(run.to, chunk_from_ + chunk_size_);
+        // The line ends whose bytes are all in, while there is room for them.
+        while (cut < run.cut_count && run.cuts[cut].at + run.cuts[cut].skip <= end &&
+               chunk.line_ends.size() < most_chunk_line_ends) {
+            chunk.line_ends.push_back(static_cast<std::uint32_t>(run.cuts[cut].at - chunk_from_));
+            chunk.ends_without_pair = run.cuts[cut].skip == 0;
+            line_start_ = run.cuts[cut].at + run.cuts[cut].skip;
+            ++cut;
+        }
+        const bool ends_full = chunk.line_ends.size() == most_chunk_line_ends;
+        if (ends_full && cut < run.cut_count) {
+            end = std::min(end, run.cuts[cut].at);  // no line end past the last it holds
+        }
+        std::memcpy(chunk.input.data() + chunk.size, run.data + (at - run.from), static_cast<std::size_t>(end - at));
+        chunk.size += static_cast<std::size_t>(end - at);
+        at = end;
+        if (at == run.to && cut == run.cut_count && !ends_full) {
+            return;  // the chunk has room for more
+        }
+        // Full: cut on a group boundary of its last line, before the CR of
+        // a line end it does not hold.
+        const std::uint64_t line_from = std::max(line_start_, chunk_from_);
+        std::uint64_t split_by = end;
+        if (cut < run.cut_count) {
+            split_by = std::min(split_by, run.cuts[cut].at);
+        }
+        hand_over(line_from + (split_by - line_from) / group * group);
+    }
+}
+
+void chunked_decryptor::hand_over(std::uint64_t end)
+{
+    cipher_chunk& chunk = pipeline_.current();
+    const std::size_t kept = static_cast<std::size_t>(end - chunk_from_);
+    std::array<unsigned char, group> carried{};
+    const std::size_t carried_size = chunk.size - kept;
+    std::memcpy(carried.data(), chunk.input.data() + kept, carried_size);
+    chunk.size = kept;
+    chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
+    pipeline_.submit();
+    yield_written();
+
+    cipher_chunk& next = pipeline_.current();
+    chunk_from_ = end;
+    next.inside_line = line_start_ < end;
+    std::memcpy(next.input.data(), carried.data(), carried_size);
+    next.size = carried_size;
+}
+
+void chunked_decryptor::frame(cipher_chunk& chunk) const
+{
+    chunk_framer(chunk, cipher_).frame();
+}
+
+void chunked_decryptor::deliver(cipher_chunk& chunk)
+{
+    if (chunk.head_ends_whole && (chunk.head_groups || line_has_groups_)) {
+        // The line earlier chunks began ends here: counted with all of it.
+        const std::uint64_t blanks = chunk.head_flushes ? chunk.head_blanks : held_blanks_ + chunk.head_blanks;
+        count_line(chunk.head_groups ? chunk.head_last_group.data() : last_group_.data(), blanks, chunk.sampled);
+    }
+    if (chunk.head_flushes) {
+        write_blanks(output_, held_blanks_);
+        held_blanks_ = 0;
+    }
+    output_.write(chunk.output.data(), chunk.written);
+    add_evidence(evidence_, chunk.evidence);
+    const bool head_ended = chunk.head_ends_whole || chunk.head_ends_damaged;
+    if (!chunk.inside_line || head_ended) {
+        held_blanks_ = chunk.tail_blanks;
+        line_has_groups_ = chunk.tail_groups;
+    } else {
+        held_blanks_ += chunk.tail_blanks;
+        line_has_groups_ = line_has_groups_ || chunk.tail_groups;
+    }
+    if (chunk.tail_groups) {
+        last_group_ = chunk.tail_last_group;
+    }
+    groups_written_.fetch_add(chunk.groups, std::memory_order_relaxed);
+}
+
+void chunked_decryptor::count_line(const unsigned char* last_group, std::uint64_t trailing_blanks, bool sampled)
+{
+    ++evidence_.lines;
+    if (sampled && !seen_last_groups_.seen_before(last_group)) {
+        ++evidence_.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
+    }
+}
+
+void chunked_decryptor::yield_written()
+{
+    const std::uint64_t written = groups_written_.load(std::memory_order_relaxed);
+    const std::uint64_t due = written - groups_yielded_;
+    groups_yielded_ = written;
+    control_.yield_to_events(static_cast<std::size_t>(due));  // one yield per group
+}
+
+}  // namespace varnelle
