@@ -76,6 +76,7 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
         result.evidence = decryptor.evidence();
     }
     result.evidence.line_ends = input.line_ends();
+    result.evidence.judge();
     // Noise in place of what the user had is lost data: a file's output
     // takes its name only with consent. (A stream's bytes are out already.)
     if (!options.make_output && looks_like_wrong_password(result.evidence)) {

@@ -150,9 +150,17 @@ public:
         const double most = std::max(alike, own);
         const double text = most + std::log((1 - own_column) * std::exp(alike - most) +
                                             own_column * std::exp(own - most));
+        // The shares are even about one half, so the rate one share gives a
+        // byte with the bit is what the opposite share gives one without:
+        // a log each.
+        std::array<double, shares> logs;
         for (std::size_t k = 0; k < shares; ++k) {
             const double changed = (static_cast<double>(k) + 0.5) / shares;
-            garbled_[k] += log_at((1 - changed) * rate + changed * (1 - rate)) - text;
+            logs[k] = std::log((1 - changed) * rate + changed * (1 - rate));
+        }
+        for (std::size_t k = 0; k < shares; ++k) {
+            garbled_[k] += static_cast<double>(here) * logs[k] +
+                           static_cast<double>(here_too) * logs[shares - 1 - k] - text;
         }
     }
 
@@ -239,6 +247,11 @@ double text_evidence::password_log_odds() const
 }
 
 bool text_evidence::looks_like_noise() const
+{
+    return judged_noise ? *judged_noise : weigh_noise();
+}
+
+bool text_evidence::weigh_noise() const
 {
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.

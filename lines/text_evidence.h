@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,18 @@ struct text_evidence {
     // text under a password that differs from it in a few key bits), or a
     // file that is mostly not cipher lines at all.
     bool looks_like_noise() const;
+    // Weighs the verdict once, for good: the evidence is complete. Weighing
+    // takes a millisecond or two, and a file's verdict is asked for
+    // several times, on the thread that tells of it too.
+    void judge() { judged_noise = weigh_noise(); }
+    std::optional<bool> judged_noise;  // judge()'s verdict
 
     // What else the closing message must say, one sentence each: damage
     // found, lines that may be wrong. Empty when there is nothing to say.
     std::vector<std::string> remarks() const;
+
+private:
+    bool weigh_noise() const;
 };
 
 }  // namespace varnelle
