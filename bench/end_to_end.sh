@@ -123,7 +123,13 @@ echo "varnelle-cli: $cli${baseline:+; baseline: $baseline}"
 echo "text: $mib MiB of 60-100-character lines; $notes notes of 1 to 4 KiB; $rounds rounds"
 
 for round in $(seq 1 "$rounds"); do
-  for tool in $tools; do
+  # Each build goes first in every other round, so that neither always
+  # meets what the round before left (dirty pages, pages still to be
+  # zeroed: a shared VM's kernel zeroing fresh page-cache pages made the
+  # first build's large decryptions 2-10x slower in some rounds).
+  order=$tools
+  [ $((round % 2)) -eq 0 ] && order=$(echo "$tools" | awk '{ for (i = NF; i > 0; i--) printf "%s%s", $i, (i > 1 ? " " : "") }')
+  for tool in $order; do
     exe=$(tool_path "$tool")
     rm -f "$work/text.enc"
     timed "$tool-encrypt" "$round" "$exe" encrypt -q --password-file "$password" "$work/text.txt"
