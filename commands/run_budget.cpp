@@ -59,13 +59,7 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
                                       std::size_t threads, std::size_t sharing, std::uint64_t room,
                                       bool alone)
 {
-    std::size_t place = std::max<std::size_t>(1, threads / std::max<std::size_t>(1, sharing));
-    // Where no other file this large would fit beside it, the file works
-    // alone whatever its place: it takes every thread (four large
-    // decryptions went one after the other on a quarter of the cores each).
-    if (bytes_at_work(direction, input_size, place, chunk_read_size) * 2 > most_bytes_at_work) {
-        place = std::max<std::size_t>(1, threads);
-    }
+    const std::size_t place = std::max<std::size_t>(1, threads / std::max<std::size_t>(1, sharing));
     const bool encrypting = direction == transform_direction::encrypt;
     // Alone, a file goes with its whole place, as it would on its own.
     if (alone) {

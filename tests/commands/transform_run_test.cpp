@@ -303,20 +303,18 @@ TEST(run_budget, files_at_work_share_the_memory_and_a_file_alone_takes_every_thr
             for (const std::uint64_t size : {std::uint64_t{3000}, std::uint64_t{16} << 20, large}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(size) + " bytes");
                 std::uint64_t held = 0;
-                std::uint64_t first = 0;  // what the file alone took
                 std::size_t at_work = 0;
                 for (; at_work < most_files_at_work; ++at_work) {
-                    const std::uint64_t room = held >= most_bytes_at_work ? 0 : most_bytes_at_work - held;
+                    const std::uint64_t room = most_bytes_at_work - held;
                     const auto share =
                         share_of(direction, size, threads, std::min(threads, most_files_at_work), room, held == 0);
                     if (!share) {
                         break;
                     }
                     EXPECT_GE(share->share.threads, 1u);
-                    first = held == 0 ? share->bytes : first;
                     held += share->bytes;
                 }
-                EXPECT_LE(held, std::max(most_bytes_at_work, first)) << "none beside a file that takes it all";
+                EXPECT_LE(held, most_bytes_at_work);
                 EXPECT_GE(at_work, 1u);
                 if (size <= 3000) {
                     EXPECT_EQ(at_work, most_files_at_work) << "small files go side by side";
@@ -324,11 +322,6 @@ TEST(run_budget, files_at_work_share_the_memory_and_a_file_alone_takes_every_thr
                 const auto alone = share_of(direction, size, threads, 1, most_bytes_at_work, true);
                 ASSERT_TRUE(alone);
                 EXPECT_EQ(alone->share.threads, threads);
-                if (at_work == 1) {
-                    const auto first_of_four = share_of(direction, size, threads, 4, most_bytes_at_work, true);
-                    EXPECT_EQ(first_of_four->share.threads, threads)
-                        << "a file no other could work beside takes every thread";
-                }
             }
         }
     }
