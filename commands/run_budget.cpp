@@ -61,19 +61,19 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
 {
     const std::size_t place = std::max<std::size_t>(1, threads / std::max<std::size_t>(1, sharing));
     const bool encrypting = direction == transform_direction::encrypt;
+    const auto granted = [&](std::size_t given, std::size_t chunk) {
+        return granted_share{{given, encrypting ? text_read_for(input_size, chunk)
+                                                : cipher_chunk_for(input_size, cipher_chunk_size)},
+                             bytes_at_work(direction, input_size, given, chunk)};
+    };
     // Alone, a file goes with its whole place, as it would on its own.
     if (alone) {
-        return granted_share{{place, encrypting ? text_read_for(input_size, chunk_read_size)
-                                                : cipher_chunk_for(input_size, cipher_chunk_size)},
-                             bytes_at_work(direction, input_size, place, chunk_read_size)};
+        return granted(place, chunk_read_size);
     }
     for (std::size_t given = place; given >= 1; --given) {
         for (std::size_t chunk = chunk_read_size; chunk >= least_chunk_bytes; chunk /= 2) {
-            const std::uint64_t bytes = bytes_at_work(direction, input_size, given, chunk);
-            if (bytes <= room) {
-                return granted_share{{given, encrypting ? text_read_for(input_size, chunk)
-                                                        : cipher_chunk_for(input_size, cipher_chunk_size)},
-                                     bytes};
+            if (const granted_share share = granted(given, chunk); share.bytes <= room) {
+                return share;
             }
             if (!encrypting) {
                 break;
