@@ -4,6 +4,8 @@
 #include "lines/one_group_line.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace varnelle {
@@ -25,6 +27,78 @@ const unsigned char* last_certain_line_end(const unsigned char* first, const uns
     return p == nullptr ? nullptr : p + 1;
 }
 
+// The line ends of a chunk in order, found 64 bytes at a time: the CR and
+// LF bytes of a stretch are kept as a mask while the lines in it are
+// framed, so short lines pay no search each.
+class line_end_finder {
+public:
+    explicit line_end_finder(const unsigned char* end) : end_(end) {}
+
+    // The first CR or LF in [p, end), or end.
+    const unsigned char* next(const unsigned char* p)
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        if (p >= base_ && p < base_ + stretch) {
+            const std::uint64_t ahead = mask_ >> static_cast<unsigned>(p - base_);
+            if (ahead != 0) {
+                return p + std::countr_zero(ahead);
+            }
+            p = base_ + stretch;
+        }
+        while (end_ - p >= stretch) {
+            mask_ = line_ends_in(p);
+            base_ = p;
+            if (mask_ != 0) {
+                return p + std::countr_zero(mask_);
+            }
+            p += stretch;
+        }
+#endif
+        return find_line_end(p, end_);
+    }
+
+private:
+    static constexpr std::ptrdiff_t stretch = 64;
+
+#if defined(__SSE2__) || defined(_M_X64)
+    // Bit i set where p[i] is a CR or an LF.
+    static std::uint64_t line_ends_in(const unsigned char* p)
+    {
+        const __m128i cr16 = _mm_set1_epi8('\r');
+        const __m128i lf16 = _mm_set1_epi8('\n');
+        std::uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr16), _mm_cmpeq_epi8(bytes, lf16))));
+            mask |= std::uint64_t{found} << (16 * part);
+        }
+        return mask;
+    }
+
+    const unsigned char* base_ = nullptr;
+    std::uint64_t mask_ = 0;
+#endif
+    const unsigned char* const end_;
+};
+
+// A line of one group (1 to 8 bytes) laid into its block with the blanks
+// that fill it, as one word: the chunk's input has slack past its end, so
+// eight bytes can be read at any line.
+void lay_one_group(unsigned char* block, const unsigned char* data, std::size_t size)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t blanks = 0x2020202020202020;
+        std::uint64_t word;
+        std::memcpy(&word, data, group);
+        const std::uint64_t kept = ~std::uint64_t{0} >> (64 - 8 * size);
+        word = (word & kept) | (blanks & ~kept);
+        std::memcpy(block, &word, group);
+    } else {
+        lay_one_group_line(block, data, size);
+    }
+}
+
 // One chunk's lines cut into groups, enciphered a few thousand at a time
 // and laid out with a CR LF after each line.
 class chunk_framer {
@@ -43,8 +117,9 @@ public:
         if (p == end && chunk_.last && chunk_.inside_line) {
             close_line();  // a last line of whole groups, cut after its last
         }
+        line_end_finder line_ends(end);
         while (p != end) {
-            const unsigned char* const q = find_line_end(p, end);
+            const unsigned char* const q = line_ends.next(p);
             const auto size = static_cast<std::size_t>(q - p);
             if (q == end) {
                 // The chunk ends in this line: cut on a group boundary, or
@@ -70,7 +145,7 @@ private:
     void add_line(const unsigned char* data, std::size_t size)
     {
         if (size - 1 < group && count_ < chunk_cipher_blocks) {
-            lay_one_group_line(blocks_ + count_ * group, data, size);
+            lay_one_group(blocks_ + count_ * group, data, size);
             ++count_;
             close_line();
             return;
@@ -125,8 +200,13 @@ private:
         std::size_t from = 0;
         for (const std::uint32_t end : chunk_.line_ends) {
             const std::size_t size = (end - from) * group;
-            // A short line as one word: both buffers have the slack.
-            std::memcpy(out_, blocks_ + from * group, std::max(size, text_chunk::slack));
+            // A short line as one word of a fixed size, with no call: both
+            // buffers have the slack.
+            if (size <= text_chunk::slack) {
+                std::memcpy(out_, blocks_ + from * group, text_chunk::slack);
+            } else {
+                std::memcpy(out_, blocks_ + from * group, size);
+            }
             out_[size] = '\r';
             out_[size + 1] = '\n';
             out_ += size + 2;
