@@ -105,9 +105,8 @@ class chunk_framer {
 public:
     chunk_framer(text_chunk& chunk, const block_cipher& cipher)
         : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()),
-          out_(chunk.output.data())
+          line_ends_(chunk.line_ends.data()), out_(chunk.output.data())
     {
-        chunk_.line_ends.clear();
     }
 
     void frame()
@@ -119,6 +118,10 @@ public:
         }
         line_end_finder line_ends(end);
         while (p != end) {
+            p = add_one_group_lines(p, end, line_ends);
+            if (p == end) {
+                break;
+            }
             const unsigned char* const q = line_ends.next(p);
             const auto size = static_cast<std::size_t>(q - p);
             if (q == end) {
@@ -142,6 +145,33 @@ public:
     }
 
 private:
+    // Lines of one group in a row, the commonest short lines, framed with
+    // the counts in locals, up to a line of another length, the chunk's
+    // last line or a full batch; gives where they stop.
+    const unsigned char* add_one_group_lines(const unsigned char* p, const unsigned char* const end,
+                                             line_end_finder& line_ends)
+    {
+        std::size_t count = count_;
+        std::size_t lines = lines_;
+        while (count < chunk_cipher_blocks && lines < chunk_cipher_blocks) {
+            const unsigned char* const q = line_ends.next(p);
+            const auto size = static_cast<std::size_t>(q - p);
+            if (q == end || size - 1 >= group) {
+                break;
+            }
+            lay_one_group(blocks_ + count * group, p, size);
+            ++count;
+            line_ends_[lines++] = static_cast<std::uint32_t>(count);
+            p = q + 1;
+            if (*q == '\r' && p != end && *p == '\n') {
+                ++p;
+            }
+        }
+        count_ = count;
+        lines_ = lines;
+        return p;
+    }
+
     void add_line(const unsigned char* data, std::size_t size)
     {
         if (size - 1 < group && count_ < chunk_cipher_blocks) {
@@ -186,10 +216,10 @@ private:
 
     void close_line()
     {
-        if (chunk_.line_ends.size() == chunk_cipher_blocks) {
+        if (lines_ == chunk_cipher_blocks) {
             lay_out();
         }
-        chunk_.line_ends.push_back(static_cast<std::uint32_t>(count_));
+        line_ends_[lines_++] = static_cast<std::uint32_t>(count_);
     }
 
     // Enciphers the groups framed and writes them out, each line with its
@@ -198,7 +228,8 @@ private:
     {
         cipher_.encrypt_blocks(blocks_, count_);
         std::size_t from = 0;
-        for (const std::uint32_t end : chunk_.line_ends) {
+        for (std::size_t line = 0; line < lines_; ++line) {
+            const std::uint32_t end = line_ends_[line];
             const std::size_t size = (end - from) * group;
             // A short line as one word of a fixed size, with no call: both
             // buffers have the slack.
@@ -217,14 +248,16 @@ private:
         out_ += rest;
         chunk_.groups += count_;
         count_ = 0;
-        chunk_.line_ends.clear();
+        lines_ = 0;
     }
 
     text_chunk& chunk_;
     const block_cipher& cipher_;
     unsigned char* const blocks_;
+    std::uint32_t* const line_ends_;  // of the lines framed in blocks_
     unsigned char* out_;
     std::size_t count_ = 0;  // groups framed in blocks_
+    std::size_t lines_ = 0;  // lines closed in them
 };
 
 std::size_t whole_alignments(std::size_t size)
@@ -240,7 +273,7 @@ text_chunk::text_chunk(std::size_t read_size)
       blocks(chunk_cipher_blocks * group + slack),
       output(most_written_per_byte * 2 * read_size + 2 * group + slack + 2)
 {
-    line_ends.reserve(chunk_cipher_blocks);
+    line_ends.resize(chunk_cipher_blocks);
 }
 
 chunked_encryptor::chunked_encryptor(const block_cipher& cipher, work_control& control,
