@@ -38,16 +38,17 @@ public:
     const unsigned char* next(const unsigned char* p)
     {
 #if defined(__SSE2__) || defined(_M_X64)
-        if (p >= base_ && p < base_ + stretch) {
+        if (p >= base_ && p < window_end_) {
             const std::uint64_t ahead = mask_ >> static_cast<unsigned>(p - base_);
             if (ahead != 0) {
                 return p + std::countr_zero(ahead);
             }
-            p = base_ + stretch;
+            p = window_end_;
         }
         while (end_ - p >= stretch) {
             mask_ = line_ends_in(p);
             base_ = p;
+            window_end_ = p + stretch;
             if (mask_ != 0) {
                 return p + std::countr_zero(mask_);
             }
@@ -76,7 +77,10 @@ private:
         return mask;
     }
 
+    // The stretch of 64 bytes last searched, within the chunk, and its
+    // line ends.
     const unsigned char* base_ = nullptr;
+    const unsigned char* window_end_ = nullptr;
     std::uint64_t mask_ = 0;
 #endif
     const unsigned char* const end_;
