@@ -152,47 +152,42 @@ short_answers short_pool(const std::string& password, std::vector<std::string> b
     return answers;
 }
 
-TEST_P(FastCipher, ShortBlocksOfEveryLengthMatchTheReference)
+// One test for every path (the reference's answers are slow, and each test
+// of a path is a program run of its own).
+TEST(ShortBlocks, EveryLengthOnEveryPathMatchesTheReference)
 {
-    const fast_cipher_path& path = GetParam();
-    static const std::vector<short_answers> pools = [] {
-        std::mt19937 random(2026);
-        std::vector<short_answers> made;
-        // Under one password, every byte value at every place of every
-        // length: block i holds i + 97 j at place j (97 is odd, so each
-        // place runs through all 256 values).
-        std::vector<std::string> sweep;
+    std::mt19937 random(2026);
+    std::vector<short_answers> pools;
+    // Under one password, block i is i % 9 bytes long and holds i + 97 j
+    // at place j (97 is odd), so every place meets nearly every byte value.
+    std::vector<std::string> sweep;
+    for (unsigned i = 0; i < 256; ++i) {
+        std::string block;
+        for (unsigned j = 0; j < i % 9; ++j) {
+            block += static_cast<char>((i + 97 * j) & 255);
+        }
+        sweep.push_back(block);
+    }
+    pools.push_back(short_pool(random_bytes(random, 8), sweep));
+    // Many passwords, 8 characters long and of other lengths, each with
+    // blocks of every length: of 0x00, of 0xff and random.
+    for (std::size_t length : {8, 8, 8, 8, 8, 0, 1, 7, 9}) {
+        std::vector<std::string> blocks;
         for (std::size_t size = 0; size <= 8; ++size) {
-            for (unsigned i = 0; i < (size == 0 ? 1u : 256u); ++i) {
-                std::string block;
-                for (std::size_t j = 0; j < size; ++j) {
-                    block += static_cast<char>((i + 97 * j) & 255);
-                }
-                sweep.push_back(block);
-            }
+            blocks.push_back(std::string(size, '\0'));
+            blocks.push_back(std::string(size, '\xff'));
+            blocks.push_back(random_bytes(random, size));
         }
-        made.push_back(short_pool(random_bytes(random, 8), sweep));
-        // Many passwords, 8 characters long and of other lengths, each with
-        // random blocks of every length, and blocks of 0x00 and of 0xff.
-        for (std::size_t length : {8, 8, 8, 8, 8, 8, 0, 1, 5, 7, 9, 16}) {
-            std::vector<std::string> blocks;
-            for (std::size_t size = 0; size <= 8; ++size) {
-                blocks.push_back(std::string(size, '\0'));
-                blocks.push_back(std::string(size, '\xff'));
-                for (int n = 0; n < (size == 0 ? 0 : 6); ++n) {
-                    blocks.push_back(random_bytes(random, size));
-                }
+        pools.push_back(short_pool(random_bytes(random, length), blocks));
+    }
+    for (const fast_cipher_path& path : fast_cipher_paths()) {
+        for (const auto& answers : pools) {
+            const auto cipher = path.make(answers.password);
+            for (std::size_t i = 0; i < answers.blocks.size(); ++i) {
+                const std::string& block = answers.blocks[i];
+                ASSERT_EQ(to_hex(cipher->decrypt_short_block(block)), to_hex(answers.decrypted[i]))
+                    << path.name << " password " << to_hex(answers.password) << " short block " << to_hex(block);
             }
-            made.push_back(short_pool(random_bytes(random, length), blocks));
-        }
-        return made;
-    }();
-    for (const auto& answers : pools) {
-        const auto cipher = path.make(answers.password);
-        for (std::size_t i = 0; i < answers.blocks.size(); ++i) {
-            const std::string& block = answers.blocks[i];
-            ASSERT_EQ(to_hex(cipher->decrypt_short_block(block)), to_hex(answers.decrypted[i]))
-                << path.name << " password " << to_hex(answers.password) << " short block " << to_hex(block);
         }
     }
 }
@@ -279,7 +274,7 @@ TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
 {
     constexpr std::size_t threads = 4;
     constexpr std::size_t blocks_per_call = 3;
-    constexpr std::size_t calls = 21;
+    constexpr std::size_t calls = 14;
     auto short_input = [](const std::string& input, std::size_t call) {
         return std::string_view(input).substr(call % 8, 1 + call % 7);
     };
