@@ -269,7 +269,8 @@ void table_rounds::decrypt_short(const unsigned char* bytes, std::size_t size, u
     // Decryption's first two rounds, the only ones a half can be short in:
     // each round's output is whole, so after two both halves are.
     for (int step = 0; step < 2; ++step) {
-        const std::uint32_t output = short_round_output(rounds_[static_cast<std::size_t>(15 - step)], right, right_length);
+        const round_plan& plan = rounds_[static_cast<std::size_t>(15 - step)];
+        const std::uint32_t output = short_round_output(plan, right, right_length);
         const auto present = leading_ones<std::uint32_t>(left_length);
         const std::uint32_t next = ((left ^ output) & present) | ~present;
         left = right;

@@ -309,8 +309,8 @@ TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
             alone->encrypt_blocks(reinterpret_cast<unsigned char*>(expected.data()), blocks_per_call);
             EXPECT_EQ(to_hex(results[t]), to_hex(expected)) << "thread " << t;
             for (std::size_t call = 0; call < calls; ++call) {
-                EXPECT_EQ(to_hex(short_results[t][call]), to_hex(alone->decrypt_short_block(short_input(inputs[t], call))))
-                    << "thread " << t << ", call " << call;
+                const std::string expected_short = alone->decrypt_short_block(short_input(inputs[t], call));
+                EXPECT_EQ(to_hex(short_results[t][call]), to_hex(expected_short)) << "thread " << t << ", call " << call;
             }
         }
     }
