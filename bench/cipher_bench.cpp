@@ -1,5 +1,6 @@
 // ns per block of the reference engine and of every fast path this machine
-// runs: one block a call, and batches as the file commands send them.
+// runs: one block a call, and batches as the file commands send them; and
+// ns per short block (the last group of a damaged line), one a call.
 //
 //   cipher_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "engine/block_cipher.h"
@@ -9,6 +10,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,6 +45,18 @@ void run_batches(benchmark::State& state, block_cipher& cipher, std::size_t batc
     state.counters["per_block"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One short block of `size` bytes a call, as a damaged line's last group.
+void run_short_blocks(benchmark::State& state, block_cipher& cipher, std::size_t size)
+{
+    const auto data = random_blocks(1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cipher.decrypt_short_block(bytes));
+    }
+}
+
+constexpr std::size_t short_sizes[] = {1, 4, 7};
+
 const std::string password = "Secret88";
 
 }  // namespace
@@ -53,6 +67,13 @@ int main(int argc, char** argv)
         auto cipher = varnelle::make_reference_cipher(password);
         run_batches(state, *cipher, 1, false);
     });
+    for (std::size_t size : short_sizes) {
+        benchmark::RegisterBenchmark(("reference/decrypt_short/" + std::to_string(size)).c_str(),
+                                     [size](benchmark::State& state) {
+                                         auto cipher = varnelle::make_reference_cipher(password);
+                                         run_short_blocks(state, *cipher, size);
+                                     });
+    }
     for (const auto& path : varnelle::fast_cipher_paths()) {
         for (bool decrypt : {false, true}) {
             for (std::size_t batch : {1, 64, 1024, 16384}) {
@@ -63,6 +84,13 @@ int main(int argc, char** argv)
                     run_batches(state, *cipher, batch, decrypt);
                 });
             }
+        }
+        for (std::size_t size : short_sizes) {
+            const std::string name = std::string(path.name) + "/decrypt_short/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [path, size](benchmark::State& state) {
+                auto cipher = path.make(password);
+                run_short_blocks(state, *cipher, size);
+            });
         }
     }
     benchmark::RegisterBenchmark("keying/make_block_cipher", [](benchmark::State& state) {

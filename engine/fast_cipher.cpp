@@ -11,9 +11,18 @@ namespace varnelle {
 
 namespace {
 
+// Short blocks go one at a time through the table path.
+std::string short_block(const table_rounds& table, std::string_view bytes)
+{
+    std::string result(8, '\0');
+    table.decrypt_short(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                        reinterpret_cast<unsigned char*>(result.data()));
+    return result;
+}
+
 class table_cipher final : public block_cipher {
 public:
-    explicit table_cipher(const std::string& password) : table_cipher(password, derive_round_keys(password)) {}
+    explicit table_cipher(const std::string& password) : table_cipher(derive_round_keys(password)) {}
 
     void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
     {
@@ -25,19 +34,13 @@ public:
     }
     std::string decrypt_short_block(std::string_view bytes) const override
     {
-        return reference_->decrypt_short_block(bytes);
+        return short_block(table_, bytes);
     }
 
 private:
-    table_cipher(const std::string& password, round_keys keys)
-        : table_(keys), reference_(make_reference_cipher(password))
-    {
-        wipe(keys);
-    }
+    explicit table_cipher(round_keys keys) : table_(keys) { wipe(keys); }
 
     table_rounds table_;
-    // Short blocks have no fast path: the bits past their end read as nothing.
-    std::unique_ptr<block_cipher> reference_;
 };
 
 // Whole passes through the bitsliced kernel. A tail of many blocks is padded
@@ -51,10 +54,7 @@ public:
     static constexpr std::size_t table_tail = 16;
 
     bitslice_cipher(const std::string& password, bitslice_kernel_info kernel)
-        : bitslice_cipher(derive_round_keys(password), kernel)
-    {
-        reference_ = make_reference_cipher(password);
-    }
+        : bitslice_cipher(derive_round_keys(password), kernel) {}
     ~bitslice_cipher() override { secure_wipe(&keys_, sizeof(keys_)); }
 
     void encrypt_blocks(unsigned char* data, std::size_t block_count) const override
@@ -67,7 +67,7 @@ public:
     }
     std::string decrypt_short_block(std::string_view bytes) const override
     {
-        return reference_->decrypt_short_block(bytes);
+        return short_block(table_, bytes);
     }
 
 private:
@@ -105,7 +105,6 @@ private:
     table_rounds table_;
     bitslice_keys keys_{};
     bitslice_kernel_info kernel_;
-    std::unique_ptr<block_cipher> reference_;  // for short blocks
 };
 
 template <bitslice_kernel_info (*Kernel)()>

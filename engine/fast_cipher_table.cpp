@@ -29,14 +29,20 @@ void store_block(unsigned char* bytes, std::uint64_t value)
     }
 }
 
-// A 64-position permutation as sixteen lookups, one per input nibble.
+// A permutation of 64 positions as sixteen lookups, one per input nibble:
+// output position i takes source position sources[i - 1], or nothing (0)
+// where that is 0.
 using nibble_tables = std::array<std::array<std::uint64_t, 16>, 16>;
 
-constexpr nibble_tables make_nibble_tables(const std::array<int, 64>& table)
+template <std::size_t Outputs>
+constexpr nibble_tables make_nibble_tables(const std::array<int, Outputs>& sources)
 {
     nibble_tables tables{};
-    for (int i = 1; i <= 64; ++i) {
-        const int source = table[static_cast<std::size_t>(i) - 1];
+    for (std::size_t i = 1; i <= Outputs; ++i) {
+        const int source = sources[i - 1];
+        if (source == 0) {
+            continue;
+        }
         const int nibble = (source - 1) / 4;
         const int bit_in_nibble = 3 - (source - 1) % 4;
         for (unsigned v = 0; v < 16; ++v) {
@@ -51,6 +57,60 @@ constexpr nibble_tables make_nibble_tables(const std::array<int, 64>& table)
 constexpr nibble_tables ip_tables = make_nibble_tables(ft::ip);
 constexpr nibble_tables ip_inverse_tables = make_nibble_tables(ft::ip_inverse);
 
+// A permutation applied to a text of `length` positions, as the reference
+// does it: the entries that pick past its end give nothing and the rest
+// close up.
+template <std::size_t Entries>
+constexpr std::array<int, Entries> closed_up(const std::array<int, Entries>& table, int length)
+{
+    std::array<int, Entries> kept{};
+    std::size_t count = 0;
+    for (const int source : table) {
+        if (source <= length) {
+            kept[count++] = source;
+        }
+    }
+    return kept;
+}
+
+// IP of a block of 0 to 8 bytes, by its size.
+constexpr auto closed_ip_tables = [] {
+    std::array<nibble_tables, 9> tables{};
+    for (std::size_t size = 0; size < tables.size(); ++size) {
+        tables[size] = make_nibble_tables(closed_up(ft::ip, 8 * static_cast<int>(size)));
+    }
+    return tables;
+}();
+
+// E of a half of 0, 8, 16, 24 or 32 positions (by its length / 8), the half
+// taken as the first 32 positions of a 64-position word; and how many
+// positions each gives.
+constexpr auto closed_e_tables = [] {
+    std::array<nibble_tables, 5> tables{};
+    for (std::size_t bytes = 0; bytes < tables.size(); ++bytes) {
+        tables[bytes] = make_nibble_tables(closed_up(ft::e, 8 * static_cast<int>(bytes)));
+    }
+    return tables;
+}();
+
+constexpr auto closed_e_lengths = [] {
+    std::array<int, 5> lengths{};
+    for (std::size_t bytes = 0; bytes < lengths.size(); ++bytes) {
+        for (const int source : ft::e) {
+            lengths[bytes] += source <= 8 * static_cast<int>(bytes) ? 1 : 0;
+        }
+    }
+    return lengths;
+}();
+
+// The first `count` positions of a word, as ones.
+template <typename Word>
+constexpr Word leading_ones(int count)
+{
+    constexpr int bits = 8 * static_cast<int>(sizeof(Word));
+    return count == 0 ? Word{0} : static_cast<Word>(~Word{0} << (bits - count));
+}
+
 std::uint64_t permute(const nibble_tables& tables, std::uint64_t value)
 {
     std::uint64_t result = 0;
@@ -58,6 +118,12 @@ std::uint64_t permute(const nibble_tables& tables, std::uint64_t value)
         result |= tables[q][(value >> (60 - 4 * q)) & 15];
     }
     return result;
+}
+
+// The halves are exchanged once more before the final permutation.
+void store_result(unsigned char* bytes, std::uint32_t left, std::uint32_t right)
+{
+    store_block(bytes, permute(ip_inverse_tables, std::uint64_t{right} << 32 | left));
 }
 
 // S-box then P: the 32-bit P output of S-box `box` alone, halves with
@@ -158,7 +224,16 @@ void table_rounds::run_lanes(unsigned char* data) const
         left[l] = static_cast<std::uint32_t>(permuted >> 32);
         right[l] = static_cast<std::uint32_t>(permuted);
     }
-    for (int step = 0; step < 16; ++step) {
+    run_rounds<Direction, Lanes>(left, right, 0);
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        store_result(data + 8 * l, left[l], right[l]);
+    }
+}
+
+template <int Direction, std::size_t Lanes>
+void table_rounds::run_rounds(std::uint32_t* left, std::uint32_t* right, int first_step) const
+{
+    for (int step = first_step; step < 16; ++step) {
         const round_plan& plan = rounds_[static_cast<std::size_t>(Direction > 0 ? step : 15 - step)];
         std::uint32_t f[Lanes];
         for (std::size_t l = 0; l < Lanes; ++l) {
@@ -176,11 +251,55 @@ void table_rounds::run_lanes(unsigned char* data) const
             right[l] = f[l];
         }
     }
-    for (std::size_t l = 0; l < Lanes; ++l) {
-        // The halves are exchanged once more before the final permutation.
-        const std::uint64_t swapped = std::uint64_t{right[l]} << 32 | left[l];
-        store_block(data + 8 * l, permute(ip_inverse_tables, swapped));
+}
+
+void table_rounds::decrypt_short(const unsigned char* bytes, std::size_t size, unsigned char* result) const
+{
+    const std::size_t held = size < 8 ? size : 8;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < held; ++i) {
+        value |= std::uint64_t{bytes[i]} << (56 - 8 * i);
     }
+    const std::uint64_t permuted = permute(closed_ip_tables[held], value);
+    // The first 32 positions IP kept are the left half, the rest the right.
+    int left_length = 8 * static_cast<int>(held) < 32 ? 8 * static_cast<int>(held) : 32;
+    int right_length = 8 * static_cast<int>(held) - left_length;
+    std::uint32_t left = static_cast<std::uint32_t>(permuted >> 32);
+    std::uint32_t right = static_cast<std::uint32_t>(permuted);
+    // Decryption's first two rounds, the only ones a half can be short in:
+    // each round's output is whole, so after two both halves are.
+    for (int step = 0; step < 2; ++step) {
+        const round_plan& plan = rounds_[static_cast<std::size_t>(15 - step)];
+        const std::uint32_t output = short_round_output(plan, right, right_length);
+        const auto present = leading_ones<std::uint32_t>(left_length);
+        const std::uint32_t next = ((left ^ output) & present) | ~present;
+        left = right;
+        left_length = right_length;
+        right = next;
+        right_length = 32;
+    }
+    run_rounds<-1, 1>(&left, &right, 2);
+    store_result(result, left, right);
+}
+
+// A round's S-box and P output from a right half of `right_length`
+// positions (0 to 32, whole bytes): E of it closes up, and each S-box input
+// is the exclusive-or where both E and the sub-key give a position, 1 where
+// one of them does, 0 where neither.
+std::uint32_t table_rounds::short_round_output(const round_plan& plan, std::uint32_t right, int right_length)
+{
+    const auto bytes = static_cast<std::size_t>(right_length / 8);
+    const std::uint64_t data = permute(closed_e_tables[bytes], std::uint64_t{right} << 32);
+    const auto data_present = leading_ones<std::uint64_t>(closed_e_lengths[bytes]);
+    std::uint32_t output = 0;
+    for (std::size_t box = 0; box < 8; ++box) {
+        const int shift = 58 - 6 * static_cast<int>(box);
+        const auto group = static_cast<unsigned>(data >> shift) & 63u;
+        const auto group_present = static_cast<unsigned>(data_present >> shift) & 63u;
+        const unsigned key_present = 63u & ~unsigned{plan.ones[box]};
+        output ^= sp_tables[box][(group ^ plan.key[box]) | (group_present ^ key_present)];
+    }
+    return output;
 }
 
 }  // namespace varnelle

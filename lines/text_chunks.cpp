@@ -4,6 +4,8 @@
 #include "lines/one_group_line.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace varnelle {
@@ -25,15 +27,90 @@ const unsigned char* last_certain_line_end(const unsigned char* first, const uns
     return p == nullptr ? nullptr : p + 1;
 }
 
+// The line ends of a chunk in order, found 64 bytes at a time: the CR and
+// LF bytes of a stretch are kept as a mask while the lines in it are
+// framed, so short lines pay no search each.
+class line_end_finder {
+public:
+    explicit line_end_finder(const unsigned char* end) : end_(end) {}
+
+    // The first CR or LF in [p, end), or end.
+    const unsigned char* next(const unsigned char* p)
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        if (p >= base_ && p < window_end_) {
+            const std::uint64_t ahead = mask_ >> static_cast<unsigned>(p - base_);
+            if (ahead != 0) {
+                return p + std::countr_zero(ahead);
+            }
+            p = window_end_;
+        }
+        while (end_ - p >= stretch) {
+            mask_ = line_ends_in(p);
+            base_ = p;
+            window_end_ = p + stretch;
+            if (mask_ != 0) {
+                return p + std::countr_zero(mask_);
+            }
+            p += stretch;
+        }
+#endif
+        return find_line_end(p, end_);
+    }
+
+private:
+    static constexpr std::ptrdiff_t stretch = 64;
+
+#if defined(__SSE2__) || defined(_M_X64)
+    // Bit i set where p[i] is a CR or an LF.
+    static std::uint64_t line_ends_in(const unsigned char* p)
+    {
+        const __m128i cr16 = _mm_set1_epi8('\r');
+        const __m128i lf16 = _mm_set1_epi8('\n');
+        std::uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr16), _mm_cmpeq_epi8(bytes, lf16))));
+            mask |= std::uint64_t{found} << (16 * part);
+        }
+        return mask;
+    }
+
+    // The stretch of 64 bytes last searched, within the chunk, and its
+    // line ends.
+    const unsigned char* base_ = nullptr;
+    const unsigned char* window_end_ = nullptr;
+    std::uint64_t mask_ = 0;
+#endif
+    const unsigned char* const end_;
+};
+
+// A line of one group (1 to 8 bytes) laid into its block with the blanks
+// that fill it, as one word: the chunk's input has slack past its end, so
+// eight bytes can be read at any line.
+void lay_one_group(unsigned char* block, const unsigned char* data, std::size_t size)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t blanks = 0x2020202020202020;
+        std::uint64_t word;
+        std::memcpy(&word, data, group);
+        const std::uint64_t kept = ~std::uint64_t{0} >> (64 - 8 * size);
+        word = (word & kept) | (blanks & ~kept);
+        std::memcpy(block, &word, group);
+    } else {
+        lay_one_group_line(block, data, size);
+    }
+}
+
 // One chunk's lines cut into groups, enciphered a few thousand at a time
 // and laid out with a CR LF after each line.
 class chunk_framer {
 public:
     chunk_framer(text_chunk& chunk, const block_cipher& cipher)
         : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()),
-          out_(chunk.output.data())
+          line_ends_(chunk.line_ends.data()), out_(chunk.output.data())
     {
-        chunk_.line_ends.clear();
     }
 
     void frame()
@@ -43,8 +120,13 @@ public:
         if (p == end && chunk_.last && chunk_.inside_line) {
             close_line();  // a last line of whole groups, cut after its last
         }
+        line_end_finder line_ends(end);
         while (p != end) {
-            const unsigned char* const q = find_line_end(p, end);
+            p = add_one_group_lines(p, end, line_ends);
+            if (p == end) {
+                break;
+            }
+            const unsigned char* const q = line_ends.next(p);
             const auto size = static_cast<std::size_t>(q - p);
             if (q == end) {
                 // The chunk ends in this line: cut on a group boundary, or
@@ -67,10 +149,37 @@ public:
     }
 
 private:
+    // Lines of one group in a row, the commonest short lines, framed with
+    // the counts in locals, up to a line of another length, the chunk's
+    // last line or a full batch; gives where they stop.
+    const unsigned char* add_one_group_lines(const unsigned char* p, const unsigned char* const end,
+                                             line_end_finder& line_ends)
+    {
+        std::size_t count = count_;
+        std::size_t lines = lines_;
+        while (count < chunk_cipher_blocks && lines < chunk_cipher_blocks) {
+            const unsigned char* const q = line_ends.next(p);
+            const auto size = static_cast<std::size_t>(q - p);
+            if (q == end || size - 1 >= group) {
+                break;
+            }
+            lay_one_group(blocks_ + count * group, p, size);
+            ++count;
+            line_ends_[lines++] = static_cast<std::uint32_t>(count);
+            p = q + 1;
+            if (*q == '\r' && p != end && *p == '\n') {
+                ++p;
+            }
+        }
+        count_ = count;
+        lines_ = lines;
+        return p;
+    }
+
     void add_line(const unsigned char* data, std::size_t size)
     {
         if (size - 1 < group && count_ < chunk_cipher_blocks) {
-            lay_one_group_line(blocks_ + count_ * group, data, size);
+            lay_one_group(blocks_ + count_ * group, data, size);
             ++count_;
             close_line();
             return;
@@ -111,10 +220,10 @@ private:
 
     void close_line()
     {
-        if (chunk_.line_ends.size() == chunk_cipher_blocks) {
+        if (lines_ == chunk_cipher_blocks) {
             lay_out();
         }
-        chunk_.line_ends.push_back(static_cast<std::uint32_t>(count_));
+        line_ends_[lines_++] = static_cast<std::uint32_t>(count_);
     }
 
     // Enciphers the groups framed and writes them out, each line with its
@@ -123,10 +232,16 @@ private:
     {
         cipher_.encrypt_blocks(blocks_, count_);
         std::size_t from = 0;
-        for (const std::uint32_t end : chunk_.line_ends) {
+        for (std::size_t line = 0; line < lines_; ++line) {
+            const std::uint32_t end = line_ends_[line];
             const std::size_t size = (end - from) * group;
-            // A short line as one word: both buffers have the slack.
-            std::memcpy(out_, blocks_ + from * group, std::max(size, text_chunk::slack));
+            // A short line as one word of a fixed size, with no call: both
+            // buffers have the slack.
+            if (size <= text_chunk::slack) {
+                std::memcpy(out_, blocks_ + from * group, text_chunk::slack);
+            } else {
+                std::memcpy(out_, blocks_ + from * group, size);
+            }
             out_[size] = '\r';
             out_[size + 1] = '\n';
             out_ += size + 2;
@@ -137,14 +252,16 @@ private:
         out_ += rest;
         chunk_.groups += count_;
         count_ = 0;
-        chunk_.line_ends.clear();
+        lines_ = 0;
     }
 
     text_chunk& chunk_;
     const block_cipher& cipher_;
     unsigned char* const blocks_;
+    std::uint32_t* const line_ends_;  // of the lines framed in blocks_
     unsigned char* out_;
     std::size_t count_ = 0;  // groups framed in blocks_
+    std::size_t lines_ = 0;  // lines closed in them
 };
 
 std::size_t whole_alignments(std::size_t size)
@@ -160,7 +277,7 @@ text_chunk::text_chunk(std::size_t read_size)
       blocks(chunk_cipher_blocks * group + slack),
       output(most_written_per_byte * 2 * read_size + 2 * group + slack + 2)
 {
-    line_ends.reserve(chunk_cipher_blocks);
+    line_ends.resize(chunk_cipher_blocks);
 }
 
 chunked_encryptor::chunked_encryptor(const block_cipher& cipher, work_control& control,

@@ -60,7 +60,7 @@ struct text_chunk {
     bool last = false;         // ends the input: an unended last line is ended
 
     aligned_buffer blocks;  // groups being framed
-    std::vector<std::uint32_t> line_ends;
+    std::vector<std::uint32_t> line_ends;  // where each line framed in them ends, in groups
     aligned_buffer output;  // what the chunk is written as
     std::size_t written = 0;
     std::uint64_t groups = 0;

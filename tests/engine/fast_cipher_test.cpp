@@ -1,6 +1,7 @@
 // The fast cipher against the reference engine, block for block, on every
 // path this machine runs: random passwords and blocks over all byte values,
-// both directions, every lane of a pass, and batches with tails.
+// both directions, every lane of a pass, and batches with tails; and short
+// blocks of every length.
 #include "engine/block_cipher.h"
 #include "engine/fast_cipher.h"
 #include "engine/fast_cipher_sboxes.h"
@@ -132,14 +133,81 @@ TEST_P(FastCipher, OtherPasswordLengthsMatchTheReference)
     }
 }
 
+// Short blocks: for each password, blocks of every length from 0 to 8 (a
+// damaged line's last group has 1 to 7 bytes; the reference takes an empty
+// one too, and 8 is a whole block) with the reference engine's answers.
+struct short_answers {
+    std::string password;
+    std::vector<std::string> blocks;
+    std::vector<std::string> decrypted;
+};
+
+short_answers short_pool(const std::string& password, std::vector<std::string> blocks)
+{
+    const auto reference = make_reference_cipher(password);
+    short_answers answers{password, std::move(blocks), {}};
+    for (const std::string& block : answers.blocks) {
+        answers.decrypted.push_back(reference->decrypt_short_block(block));
+    }
+    return answers;
+}
+
+// One test for every path (the reference's answers are slow, and each test
+// of a path is a program run of its own).
+TEST(ShortBlocks, EveryLengthOnEveryPathMatchesTheReference)
+{
+    std::mt19937 random(2026);
+    std::vector<short_answers> pools;
+    // Under one password, block i is i % 9 bytes long and holds i + 97 j
+    // at place j (97 is odd), so every place meets nearly every byte value.
+    std::vector<std::string> sweep;
+    for (unsigned i = 0; i < 256; ++i) {
+        std::string block;
+        for (unsigned j = 0; j < i % 9; ++j) {
+            block += static_cast<char>((i + 97 * j) & 255);
+        }
+        sweep.push_back(block);
+    }
+    pools.push_back(short_pool(random_bytes(random, 8), sweep));
+    // Many passwords, 8 characters long and of other lengths, each with
+    // blocks of every length: of 0x00, of 0xff and random.
+    for (std::size_t length : {8, 8, 8, 8, 8, 0, 1, 7, 9}) {
+        std::vector<std::string> blocks;
+        for (std::size_t size = 0; size <= 8; ++size) {
+            blocks.push_back(std::string(size, '\0'));
+            blocks.push_back(std::string(size, '\xff'));
+            blocks.push_back(random_bytes(random, size));
+        }
+        pools.push_back(short_pool(random_bytes(random, length), blocks));
+    }
+    for (const fast_cipher_path& path : fast_cipher_paths()) {
+        for (const auto& answers : pools) {
+            const auto cipher = path.make(answers.password);
+            for (std::size_t i = 0; i < answers.blocks.size(); ++i) {
+                const std::string& block = answers.blocks[i];
+                ASSERT_EQ(to_hex(cipher->decrypt_short_block(block)), to_hex(answers.decrypted[i]))
+                    << path.name << " password " << to_hex(answers.password) << " short block " << to_hex(block);
+            }
+        }
+    }
+}
+
 // The fixed answers of the vector files, for every row the fast cipher can
-// take (an 8-byte block; the password of any length), the block in every lane.
+// take (an 8-byte block in every lane, or a short one to decrypt; the
+// password of any length).
 TEST_P(FastCipher, KnownAnswerFiles)
 {
     const fast_cipher_path& path = GetParam();
     int checked = 0;
+    int short_checked = 0;
     for (const char* name : {"blocks-sample.tsv", "engine-vectors.tsv"}) {
         for (const auto& row : testing::read_vector_file(std::string(VARNELLE_TEST_DATA) + "/" + name)) {
+            if (row.block.size() < 8 && row.op == "decrypt") {
+                EXPECT_EQ(to_hex(path.make(row.password)->decrypt_short_block(row.block)), to_hex(row.result))
+                    << name << " line " << row.line;
+                ++short_checked;
+                continue;
+            }
             if (row.block.size() != 8) {
                 continue;
             }
@@ -150,6 +218,7 @@ TEST_P(FastCipher, KnownAnswerFiles)
         }
     }
     EXPECT_GT(checked, 100);
+    EXPECT_GT(short_checked, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastCipher, ::testing::ValuesIn(fast_cipher_paths()),
@@ -199,12 +268,16 @@ TEST(BlockCipherFactory, GivesTheKnownAnswer)
 }
 
 // One cipher shared by several threads at once, as a file's work shares it:
-// every thread's blocks and short blocks are those it gets alone.
+// every thread's blocks and short blocks (of every length, each call
+// another) are those it gets alone.
 TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
 {
     constexpr std::size_t threads = 4;
     constexpr std::size_t blocks_per_call = 3;
-    constexpr int calls = 20;
+    constexpr std::size_t calls = 14;
+    auto short_input = [](const std::string& input, std::size_t call) {
+        return std::string_view(input).substr(call % 8, 1 + call % 7);
+    };
     for (const bool reference : {true, false}) {
         SCOPED_TRACE(reference ? "reference" : "fastest");
         const std::unique_ptr<block_cipher> shared =
@@ -212,7 +285,7 @@ TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
         const std::unique_ptr<block_cipher> alone = make_reference_cipher("p4ssw0rd");
         std::vector<std::string> inputs(threads);
         std::vector<std::string> results(threads);
-        std::vector<std::string> short_results(threads);
+        std::vector<std::vector<std::string>> short_results(threads, std::vector<std::string>(calls));
         std::mt19937 random(5);
         for (std::string& input : inputs) {
             input = testing::random_bytes(random, 8 * blocks_per_call);
@@ -220,11 +293,11 @@ TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
         std::vector<std::thread> running;
         for (std::size_t t = 0; t < threads; ++t) {
             running.emplace_back([&, t] {
-                for (int call = 0; call < calls; ++call) {
+                for (std::size_t call = 0; call < calls; ++call) {
                     std::string blocks = inputs[t];
                     shared->encrypt_blocks(reinterpret_cast<unsigned char*>(blocks.data()), blocks_per_call);
                     results[t] = blocks;
-                    short_results[t] = shared->decrypt_short_block(std::string_view(inputs[t]).substr(0, 5));
+                    short_results[t][call] = shared->decrypt_short_block(short_input(inputs[t], call));
                 }
             });
         }
@@ -235,8 +308,10 @@ TEST(BlockCipherFactory, EveryCipherGivesEachThreadItsOwnResults)
             std::string expected = inputs[t];
             alone->encrypt_blocks(reinterpret_cast<unsigned char*>(expected.data()), blocks_per_call);
             EXPECT_EQ(to_hex(results[t]), to_hex(expected)) << "thread " << t;
-            EXPECT_EQ(to_hex(short_results[t]), to_hex(alone->decrypt_short_block(std::string_view(inputs[t]).substr(0, 5))))
-                << "thread " << t;
+            for (std::size_t call = 0; call < calls; ++call) {
+                const std::string expected_short = alone->decrypt_short_block(short_input(inputs[t], call));
+                EXPECT_EQ(to_hex(short_results[t][call]), to_hex(expected_short)) << "thread " << t << ", call " << call;
+            }
         }
     }
 }

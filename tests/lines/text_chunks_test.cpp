@@ -49,6 +49,22 @@ encrypted one_thread(const block_cipher& cipher, const std::string& text, const 
     return {read_bytes(path), counting.yields};
 }
 
+// Lines of 0 to 9 characters, each length with each line end, three times
+// over: the line ends of a chunk are found 64 bytes at a time, and so they
+// fall at every place of those stretches.
+std::string short_lines()
+{
+    std::string text;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t length = 0; length <= 9; ++length) {
+            for (const char* end : {"\r\n", "\r", "\n"}) {
+                text += std::string(length, static_cast<char>('a' + length)) + end;
+            }
+        }
+    }
+    return text;
+}
+
 // Texts whose line ends fall on both sides of every cut: each is tried
 // behind 0 to 17 bytes of a first line, so the cuts move across them.
 std::vector<std::pair<std::string, std::string>> edge_texts()
@@ -69,6 +85,8 @@ std::vector<std::pair<std::string, std::string>> edge_texts()
         {"lines of 1 to 9 characters",
          "1\n22\r\n333\r4444\n55555\r\n666666\r7777777\n88888888\r\n999999999\r"},
         {"nothing", ""},
+        {"short lines of every length with every line end, across many stretches of 64 bytes",
+         short_lines()},
     };
 }
 
