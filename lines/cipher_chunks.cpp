@@ -49,19 +49,23 @@ void add_evidence(text_evidence& into, const text_evidence& from)
 class chunk_framer {
 public:
     chunk_framer(cipher_chunk& chunk, const block_cipher& cipher)
-        : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()), ends_(chunk.block_line_ends),
+        : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()), ends_(chunk.block_line_ends.data()),
           out_(chunk.output.data()), head_open_(chunk.inside_line)
     {
-        ends_.clear();
     }
 
     void frame()
     {
         const unsigned char* const in = chunk_.input.data();
+        const std::uint32_t* const line_ends = chunk_.line_ends.data();
         std::size_t from = 0;
         const std::size_t ends = chunk_.line_ends.size();
         for (std::size_t i = 0; i < ends; ++i) {
-            const std::size_t at = chunk_.line_ends[i];
+            i = add_one_group_lines(in, line_ends, ends, i, from);
+            if (i == ends) {
+                break;
+            }
+            const std::size_t at = line_ends[i];
             add_line(in + from, at - from);
             from = at + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
         }
@@ -84,13 +88,37 @@ public:
     }
 
 private:
+    // Lines of one group from line end `i` on, gathered while there is
+    // room, with no call each (the shortest lines are nearly all of them);
+    // `from` is the next line's first byte. Returns the first line end left.
+    std::size_t add_one_group_lines(const unsigned char* in, const std::uint32_t* line_ends, std::size_t ends,
+                                    std::size_t i, std::size_t& from)
+    {
+        // In locals: the bytes copied could alias the members.
+        std::size_t count = count_;
+        std::size_t end_count = end_count_;
+        std::size_t next = from;
+        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count, end_count));
+        const std::size_t last = i + most;
+        for (; i < last && line_ends[i] - next == group; ++i) {
+            std::memcpy(blocks_ + count * group, in + next, group);
+            ++count;
+            ends_[end_count++] = static_cast<std::uint32_t>(count);
+            next = line_ends[i] + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
+        }
+        count_ = count;
+        end_count_ = end_count;
+        from = next;
+        return i;
+    }
+
     void add_line(const unsigned char* data, std::size_t size)
     {
         const std::size_t whole = size / group;
-        if (size == group && count_ < chunk_decipher_blocks && ends_.size() < chunk_decipher_blocks) {
+        if (size == group && count_ < chunk_decipher_blocks && end_count_ < chunk_decipher_blocks) {
             std::memcpy(blocks_ + count_ * group, data, group);  // a line of one group
             ++count_;
-            ends_.push_back(static_cast<std::uint32_t>(count_));
+            ends_[end_count_++] = static_cast<std::uint32_t>(count_);
             return;
         }
         add_groups(data, whole);
@@ -99,10 +127,10 @@ private:
             end_damaged_line(data + whole * group, size % group);
             return;
         }
-        if (ends_.size() == chunk_decipher_blocks) {
+        if (end_count_ == chunk_decipher_blocks) {
             lay_out();
         }
-        ends_.push_back(static_cast<std::uint32_t>(count_));
+        ends_[end_count_++] = static_cast<std::uint32_t>(count_);
     }
 
     void add_groups(const unsigned char* data, std::size_t whole)
@@ -132,29 +160,53 @@ private:
             sample_bytes();
         }
         std::size_t from = 0;
-        for (const std::uint32_t end : ends_) {
-            const unsigned char* const line = blocks_ + from * group;
-            const std::size_t size = (end - from) * group;
-            from = end;
-            if (line_open()) {
-                write_text(line, size);
-                end_whole_line();
-                continue;
-            }
-            const std::size_t kept = without_trailing_blanks(line, size);
-            if (size > 0) {
-                count_line(line + size - group, size - kept);
-            }
-            // A short line as one word: both buffers have the slack.
-            std::memcpy(out_, line, kept <= cipher_chunk::slack ? cipher_chunk::slack : kept);
-            out_[kept] = '\r';
-            out_[kept + 1] = '\n';
-            out_ += kept + sizeof line_end;
+        std::size_t i = 0;
+        if (end_count_ > 0 && line_open()) {
+            // Only the first line can have begun before.
+            write_text(blocks_, std::size_t{ends_[0]} * group);
+            end_whole_line();
+            from = ends_[0];
+            i = 1;
         }
+        from = chunk_.sampled ? lay_out_lines<true>(i, from) : lay_out_lines<false>(i, from);
         write_text(blocks_ + from * group, (count_ - from) * group);
         chunk_.groups += count_;
         count_ = 0;
-        ends_.clear();
+        end_count_ = 0;
+    }
+
+    // The lines begun in the gathered groups, from line end `i` on, whose
+    // first group is `from`: trimmed and written with their CR LF. Returns
+    // the first group after the last.
+    template <bool sampled>
+    std::size_t lay_out_lines(std::size_t i, std::size_t from)
+    {
+        // In locals: the bytes written could alias the members.
+        unsigned char* out = out_;
+        std::uint64_t lines = 0;
+        const std::uint32_t* const ends = ends_;
+        const std::size_t end_count = end_count_;
+        for (; i < end_count; ++i) {
+            const std::size_t end = ends[i];
+            const unsigned char* const line = blocks_ + from * group;
+            const std::size_t size = (end - from) * group;
+            from = end;
+            const std::size_t kept = without_trailing_blanks(line, size);
+            if (size > 0) {
+                ++lines;
+                if constexpr (sampled) {
+                    count_trailing_blanks(line + size - group, size - kept);
+                }
+            }
+            // A short line as one word: both buffers have the slack.
+            std::memcpy(out, line, kept <= cipher_chunk::slack ? cipher_chunk::slack : kept);
+            out[kept] = '\r';
+            out[kept + 1] = '\n';
+            out += kept + sizeof line_end;
+        }
+        out_ = out;
+        chunk_.evidence.lines += lines;
+        return from;
     }
 
     // Groups inside lines (neither first nor last) show whether each place
@@ -165,7 +217,7 @@ private:
         std::size_t next_end = 0;
         std::size_t line_start = line_open() ? std::size_t{1} << 62 : 0;
         for (std::size_t block = 0; block < count_; ++block) {
-            while (next_end < ends_.size() && ends_[next_end] <= block) {
+            while (next_end < end_count_ && ends_[next_end] <= block) {
                 line_start = ends_[next_end++];
             }
             const unsigned char* const at = blocks_ + block * group;
@@ -174,7 +226,7 @@ private:
             }
             evidence.byte_total += group;  // the bytes themselves: from the places, at the end
             evidence.places.count_all(at);
-            const bool inside = block != line_start && (next_end == ends_.size() || ends_[next_end] != block + 1);
+            const bool inside = block != line_start && (next_end == end_count_ || ends_[next_end] != block + 1);
             if (inside) {
                 evidence.places.count(at);
             }
@@ -184,7 +236,14 @@ private:
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
     {
         ++chunk_.evidence.lines;
-        if (chunk_.sampled && !chunk_.seen_last_groups.seen_before(last_group)) {
+        if (chunk_.sampled) {
+            count_trailing_blanks(last_group, trailing_blanks);
+        }
+    }
+
+    void count_trailing_blanks(const unsigned char* last_group, std::uint64_t trailing_blanks)
+    {
+        if (!chunk_.seen_last_groups.seen_before(last_group)) {
             ++chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
         }
     }
@@ -261,8 +320,9 @@ private:
 
     cipher_chunk& chunk_;
     const block_cipher& cipher_;
-    unsigned char* const blocks_;        // decrypted in place
-    std::vector<std::uint32_t>& ends_;  // of the lines in blocks_, after so many
+    unsigned char* const blocks_;    // decrypted in place
+    std::uint32_t* const ends_;      // of the lines in blocks_, after so many
+    std::size_t end_count_ = 0;
     unsigned char* out_;
     std::size_t count_ = 0;  // groups gathered in blocks_
     // The line being laid out.
@@ -285,7 +345,7 @@ cipher_chunk::cipher_chunk(std::size_t chunk_size)
       blocks(chunk_decipher_blocks * group + slack)
 {
     line_ends.reserve(most_chunk_line_ends);
-    block_line_ends.reserve(chunk_decipher_blocks);
+    block_line_ends.resize(chunk_decipher_blocks);
 }
 
 void cipher_chunk::clear()
@@ -343,13 +403,26 @@ void chunked_decryptor::add(const decided_run& run)
     while (at < run.to || cut < run.cut_count) {
         cipher_chunk& chunk = pipeline_.current();
         std::uint64_t end = std::min<std::uint64_t>(run.to, chunk_from_ + chunk_size_);
-        // The line ends whose bytes are all in, while there is room for them.
-        while (cut < run.cut_count && run.cuts[cut].at + run.cuts[cut].skip <= end &&
-               chunk.line_ends.size() < most_chunk_line_ends) {
-            chunk.line_ends.push_back(static_cast<std::uint32_t>(run.cuts[cut].at - chunk_from_));
-            chunk.ends_without_pair = run.cuts[cut].skip == 0;
-            line_start_ = run.cuts[cut].at + run.cuts[cut].skip;
-            ++cut;
+        // The line ends whose bytes are all in, while there is room for
+        // them: counted first, then stored in one go (short lines give one
+        // a few bytes).
+        const std::size_t had = chunk.line_ends.size();
+        const std::size_t most = cut + std::min(run.cut_count - cut, most_chunk_line_ends - had);
+        std::size_t taken = cut;
+        while (taken < most && run.cuts[taken].at + run.cuts[taken].skip <= end) {
+            ++taken;
+        }
+        if (taken > cut) {
+            chunk.line_ends.resize(had + (taken - cut));
+            std::uint32_t* into = chunk.line_ends.data() + had;
+            const std::uint64_t from = chunk_from_;
+            for (std::size_t i = cut; i < taken; ++i) {
+                *into++ = static_cast<std::uint32_t>(run.cuts[i].at - from);
+            }
+            const decided_cut& last = run.cuts[taken - 1];
+            chunk.ends_without_pair = last.skip == 0;
+            line_start_ = last.at + last.skip;
+            cut = taken;
         }
         const bool ends_full = chunk.line_ends.size() == most_chunk_line_ends;
         if (ends_full && cut < run.cut_count) {

@@ -206,9 +206,7 @@ void cipher_line_reader::advance()
             const bool first = end_ == 0;
             if (first) {
                 facts_.first_bytes = got;
-                for (std::size_t i = 0; i < got; ++i) {
-                    facts_.first_lone_lfs += into[i] == '\n' && (i == 0 || into[i - 1] != '\r');
-                }
+                facts_.first_lone_lfs = count_lone_lfs(into, got);
             }
             end_ += got;
             if (first) {
@@ -257,8 +255,22 @@ void cipher_line_reader::scan()
             ahead_pairs_used_ = 0;
         }
     } else if (end_ > scanned_) {
+        // Past the first pairs, which judge the file, each is only kept:
+        // counted once the search is done.
         const std::uint64_t from = scanned_;
-        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from](std::size_t i) { found_pair(from + i); });
+        std::uint64_t kept = 0;
+        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from, &kept](std::size_t i) {
+            if (pairs_judged_ < pairs_judging_the_file) {
+                found_pair(from + i);
+            } else {
+                pairs_.push_back(from + i);
+                ++kept;
+            }
+        });
+        if (kept > 0) {
+            facts_.pairs += kept;
+            end_after_last_pair_ = pairs_.back() + 2;
+        }
     }
     // A CR in the last byte may yet be the first half of a pair.
     if (end_ > scanned_) {
