@@ -213,24 +213,32 @@ private:
     // in a block holds the same kind of text.
     void sample_bytes()
     {
-        text_evidence& evidence = chunk_.evidence;
+        // In locals: the counts written could alias the members.
+        block_places& places = chunk_.evidence.places;
+        repeated_blocks& seen = chunk_.seen_blocks;
+        const std::uint32_t* const ends = ends_;
+        const std::size_t end_count = end_count_;
+        const std::size_t count = count_;
+        std::uint64_t counted = 0;
         std::size_t next_end = 0;
         std::size_t line_start = line_open() ? std::size_t{1} << 62 : 0;
-        for (std::size_t block = 0; block < count_; ++block) {
-            while (next_end < end_count_ && ends_[next_end] <= block) {
-                line_start = ends_[next_end++];
+        for (std::size_t block = 0; block < count; ++block) {
+            while (next_end < end_count && ends[next_end] <= block) {
+                line_start = ends[next_end++];
             }
             const unsigned char* const at = blocks_ + block * group;
-            if (chunk_.seen_blocks.seen_before(at)) {
+            if (seen.seen_before(at)) {
                 continue;
             }
-            evidence.byte_total += group;  // the bytes themselves: from the places, at the end
-            evidence.places.count_all(at);
-            const bool inside = block != line_start && (next_end == end_count_ || ends_[next_end] != block + 1);
+            ++counted;
+            places.count_all(at);
+            const bool inside = block != line_start && (next_end == end_count || ends[next_end] != block + 1);
             if (inside) {
-                evidence.places.count(at);
+                places.count(at);
             }
         }
+        // The bytes themselves: from the places, at the end.
+        chunk_.evidence.byte_total += counted * group;
     }
 
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)

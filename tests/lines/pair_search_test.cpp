@@ -40,7 +40,9 @@ const unsigned char* bytes_of(const std::string& text)
 TEST(pair_search, finds_what_a_byte_by_byte_reading_finds)
 {
     std::vector<std::string> texts = {"", "\n", "\r", "\r\n", "\n\n\r\n\r\r\n", std::string(15, 'a') + "\r\n",
-                                      std::string(16, 'a') + "\n", std::string(16, '\r') + "\n" + std::string(31, '\n')};
+                                      std::string(16, 'a') + "\n", std::string(16, '\r') + "\n" + std::string(31, '\n'),
+                                      // more in each sixteen-byte lane than a byte counts
+                                      std::string(16 * 300 + 5, '\n')};
     // Line ends and lone CRs and LFs thick enough to fall on every step's edge.
     std::mt19937 random(20);
     const std::string alphabet = "\r\n\r\nab";
