@@ -189,6 +189,20 @@ private:
         for (; i < end_count; ++i) {
             const std::size_t end = ends[i];
             const unsigned char* const line = blocks_ + from * group;
+            if (end == from + 1) {
+                // A line of one group, the most of short lines: its word,
+                // then its CR LF over the blanks it ends in.
+                from = end;
+                const std::size_t kept = without_trailing_blanks(line, group);
+                ++lines;
+                if constexpr (sampled) {
+                    count_trailing_blanks(line, group - kept);
+                }
+                std::memcpy(out, line, group);
+                std::memcpy(out + kept, line_end, sizeof line_end);
+                out += kept + sizeof line_end;
+                continue;
+            }
             const std::size_t size = (end - from) * group;
             from = end;
             const std::size_t kept = without_trailing_blanks(line, size);
