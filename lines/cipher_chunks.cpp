@@ -396,25 +396,32 @@ chunked_decryptor::chunked_decryptor(const block_cipher& cipher, work_control& c
       control_(control),
       output_(output),
       chunk_size_(whole_alignments(chunk_size)),
-      threads_(threads == 0 ? machine_threads() : threads),
-      pipeline_(
-          threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
-          [this](cipher_chunk& chunk) { deliver(chunk); })
+      threads_(threads == 0 ? machine_threads() : threads)
 {
 }
 
 void chunked_decryptor::run(cipher_line_reader& reader)
 {
-    if (threads_ > 1) {
+    // A file of a few chunks is framed on this thread alone: a fresh chunk
+    // for each thread (its pages zeroed by the system) and the threads'
+    // start cost about what the threads win there (1 MiB: the same time,
+    // a quarter less processor time).
+    const std::uint64_t size = reader.input_size();
+    const bool alone = size != 0 && size <= most_chunks_framed_alone * std::uint64_t{chunk_size_};
+    const std::size_t threads = alone ? 1 : threads_;
+    pipeline_.emplace(
+        threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
+        [this](cipher_chunk& chunk) { deliver(chunk); });
+    if (threads > 1) {
         reader.read_ahead_on_a_thread();
     }
     decided_run run;
     while (reader.next_run(run)) {
         add(run);
     }
-    cipher_chunk& chunk = pipeline_.current();
+    cipher_chunk& chunk = pipeline_->current();
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
-    pipeline_.finish();
+    pipeline_->finish();
     yield_written();
 }
 
@@ -423,7 +430,7 @@ void chunked_decryptor::add(const decided_run& run)
     std::uint64_t at = run.from;  // the next byte of the run to take
     std::size_t cut = 0;
     while (at < run.to || cut < run.cut_count) {
-        cipher_chunk& chunk = pipeline_.current();
+        cipher_chunk& chunk = pipeline_->current();
         std::uint64_t end = std::min<std::uint64_t>(run.to, chunk_from_ + chunk_size_);
         // The line ends whose bytes are all in, while there is room for
         // them: counted first, then stored in one go (short lines give one
@@ -469,17 +476,17 @@ void chunked_decryptor::add(const decided_run& run)
 
 void chunked_decryptor::hand_over(std::uint64_t end)
 {
-    cipher_chunk& chunk = pipeline_.current();
+    cipher_chunk& chunk = pipeline_->current();
     const std::size_t kept = static_cast<std::size_t>(end - chunk_from_);
     std::array<unsigned char, group> carried{};
     const std::size_t carried_size = chunk.size - kept;
     std::memcpy(carried.data(), chunk.input.data() + kept, carried_size);
     chunk.size = kept;
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
-    pipeline_.submit();
+    pipeline_->submit();
     yield_written();
 
-    cipher_chunk& next = pipeline_.current();
+    cipher_chunk& next = pipeline_->current();
     chunk_from_ = end;
     next.inside_line = line_start_ < end;
     std::memcpy(next.input.data(), carried.data(), carried_size);

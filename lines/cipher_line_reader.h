@@ -96,6 +96,8 @@ public:
     }
 
     line_end_facts facts() const;
+    // The input's size, 0 where it is not known (a stream).
+    std::uint64_t input_size() const { return source_.size(); }
 
 private:
     const unsigned char* at(std::uint64_t offset) const
