@@ -49,19 +49,23 @@ void add_evidence(text_evidence& into, const text_evidence& from)
 class chunk_framer {
 public:
     chunk_framer(cipher_chunk& chunk, const block_cipher& cipher)
-        : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()), ends_(chunk.block_line_ends),
+        : chunk_(chunk), cipher_(cipher), blocks_(chunk.blocks.data()), ends_(chunk.block_line_ends.data()),
           out_(chunk.output.data()), head_open_(chunk.inside_line)
     {
-        ends_.clear();
     }
 
     void frame()
     {
         const unsigned char* const in = chunk_.input.data();
+        const std::uint32_t* const line_ends = chunk_.line_ends.data();
         std::size_t from = 0;
         const std::size_t ends = chunk_.line_ends.size();
         for (std::size_t i = 0; i < ends; ++i) {
-            const std::size_t at = chunk_.line_ends[i];
+            i = add_one_group_lines(in, line_ends, ends, i, from);
+            if (i == ends) {
+                break;
+            }
+            const std::size_t at = line_ends[i];
             add_line(in + from, at - from);
             from = at + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
         }
@@ -84,13 +88,37 @@ public:
     }
 
 private:
+    // Lines of one group from line end `i` on, gathered while there is
+    // room, with no call each (the shortest lines are nearly all of them);
+    // `from` is the next line's first byte. Returns the first line end left.
+    std::size_t add_one_group_lines(const unsigned char* in, const std::uint32_t* line_ends, std::size_t ends,
+                                    std::size_t i, std::size_t& from)
+    {
+        // In locals: the bytes copied could alias the members.
+        std::size_t count = count_;
+        std::size_t end_count = end_count_;
+        std::size_t next = from;
+        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count, end_count));
+        const std::size_t last = i + most;
+        for (; i < last && line_ends[i] - next == group; ++i) {
+            std::memcpy(blocks_ + count * group, in + next, group);
+            ++count;
+            ends_[end_count++] = static_cast<std::uint32_t>(count);
+            next = line_ends[i] + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
+        }
+        count_ = count;
+        end_count_ = end_count;
+        from = next;
+        return i;
+    }
+
     void add_line(const unsigned char* data, std::size_t size)
     {
         const std::size_t whole = size / group;
-        if (size == group && count_ < chunk_decipher_blocks && ends_.size() < chunk_decipher_blocks) {
+        if (size == group && count_ < chunk_decipher_blocks && end_count_ < chunk_decipher_blocks) {
             std::memcpy(blocks_ + count_ * group, data, group);  // a line of one group
             ++count_;
-            ends_.push_back(static_cast<std::uint32_t>(count_));
+            ends_[end_count_++] = static_cast<std::uint32_t>(count_);
             return;
         }
         add_groups(data, whole);
@@ -99,10 +127,10 @@ private:
             end_damaged_line(data + whole * group, size % group);
             return;
         }
-        if (ends_.size() == chunk_decipher_blocks) {
+        if (end_count_ == chunk_decipher_blocks) {
             lay_out();
         }
-        ends_.push_back(static_cast<std::uint32_t>(count_));
+        ends_[end_count_++] = static_cast<std::uint32_t>(count_);
     }
 
     void add_groups(const unsigned char* data, std::size_t whole)
@@ -132,59 +160,112 @@ private:
             sample_bytes();
         }
         std::size_t from = 0;
-        for (const std::uint32_t end : ends_) {
-            const unsigned char* const line = blocks_ + from * group;
-            const std::size_t size = (end - from) * group;
-            from = end;
-            if (line_open()) {
-                write_text(line, size);
-                end_whole_line();
-                continue;
-            }
-            const std::size_t kept = without_trailing_blanks(line, size);
-            if (size > 0) {
-                count_line(line + size - group, size - kept);
-            }
-            // A short line as one word: both buffers have the slack.
-            std::memcpy(out_, line, kept <= cipher_chunk::slack ? cipher_chunk::slack : kept);
-            out_[kept] = '\r';
-            out_[kept + 1] = '\n';
-            out_ += kept + sizeof line_end;
+        std::size_t i = 0;
+        if (end_count_ > 0 && line_open()) {
+            // Only the first line can have begun before.
+            write_text(blocks_, std::size_t{ends_[0]} * group);
+            end_whole_line();
+            from = ends_[0];
+            i = 1;
         }
+        from = chunk_.sampled ? lay_out_lines<true>(i, from) : lay_out_lines<false>(i, from);
         write_text(blocks_ + from * group, (count_ - from) * group);
         chunk_.groups += count_;
         count_ = 0;
-        ends_.clear();
+        end_count_ = 0;
+    }
+
+    // The lines begun in the gathered groups, from line end `i` on, whose
+    // first group is `from`: trimmed and written with their CR LF. Returns
+    // the first group after the last.
+    template <bool sampled>
+    std::size_t lay_out_lines(std::size_t i, std::size_t from)
+    {
+        // In locals: the bytes written could alias the members.
+        unsigned char* out = out_;
+        std::uint64_t lines = 0;
+        const std::uint32_t* const ends = ends_;
+        const std::size_t end_count = end_count_;
+        for (; i < end_count; ++i) {
+            const std::size_t end = ends[i];
+            const unsigned char* const line = blocks_ + from * group;
+            if (end == from + 1) {
+                // A line of one group, the most of short lines: its word,
+                // then its CR LF over the blanks it ends in.
+                from = end;
+                const std::size_t kept = without_trailing_blanks(line, group);
+                ++lines;
+                if constexpr (sampled) {
+                    count_trailing_blanks(line, group - kept);
+                }
+                std::memcpy(out, line, group);
+                std::memcpy(out + kept, line_end, sizeof line_end);
+                out += kept + sizeof line_end;
+                continue;
+            }
+            const std::size_t size = (end - from) * group;
+            from = end;
+            const std::size_t kept = without_trailing_blanks(line, size);
+            if (size > 0) {
+                ++lines;
+                if constexpr (sampled) {
+                    count_trailing_blanks(line + size - group, size - kept);
+                }
+            }
+            // A short line as one word: both buffers have the slack.
+            std::memcpy(out, line, kept <= cipher_chunk::slack ? cipher_chunk::slack : kept);
+            out[kept] = '\r';
+            out[kept + 1] = '\n';
+            out += kept + sizeof line_end;
+        }
+        out_ = out;
+        chunk_.evidence.lines += lines;
+        return from;
     }
 
     // Groups inside lines (neither first nor last) show whether each place
     // in a block holds the same kind of text.
     void sample_bytes()
     {
-        text_evidence& evidence = chunk_.evidence;
+        // In locals: the counts written could alias the members.
+        block_places& places = chunk_.evidence.places;
+        repeated_blocks& seen = chunk_.seen_blocks;
+        const std::uint32_t* const ends = ends_;
+        const std::size_t end_count = end_count_;
+        const std::size_t count = count_;
+        std::uint64_t counted = 0;
         std::size_t next_end = 0;
         std::size_t line_start = line_open() ? std::size_t{1} << 62 : 0;
-        for (std::size_t block = 0; block < count_; ++block) {
-            while (next_end < ends_.size() && ends_[next_end] <= block) {
-                line_start = ends_[next_end++];
+        for (std::size_t block = 0; block < count; ++block) {
+            while (next_end < end_count && ends[next_end] <= block) {
+                line_start = ends[next_end++];
             }
             const unsigned char* const at = blocks_ + block * group;
-            if (chunk_.seen_blocks.seen_before(at)) {
+            if (seen.seen_before(at)) {
                 continue;
             }
-            evidence.byte_total += group;  // the bytes themselves: from the places, at the end
-            evidence.places.count_all(at);
-            const bool inside = block != line_start && (next_end == ends_.size() || ends_[next_end] != block + 1);
+            ++counted;
+            places.count_all(at);
+            const bool inside = block != line_start && (next_end == end_count || ends[next_end] != block + 1);
             if (inside) {
-                evidence.places.count(at);
+                places.count(at);
             }
         }
+        // The bytes themselves: from the places, at the end.
+        chunk_.evidence.byte_total += counted * group;
     }
 
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
     {
         ++chunk_.evidence.lines;
-        if (chunk_.sampled && !chunk_.seen_last_groups.seen_before(last_group)) {
+        if (chunk_.sampled) {
+            count_trailing_blanks(last_group, trailing_blanks);
+        }
+    }
+
+    void count_trailing_blanks(const unsigned char* last_group, std::uint64_t trailing_blanks)
+    {
+        if (!chunk_.seen_last_groups.seen_before(last_group)) {
             ++chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
         }
     }
@@ -261,8 +342,9 @@ private:
 
     cipher_chunk& chunk_;
     const block_cipher& cipher_;
-    unsigned char* const blocks_;        // decrypted in place
-    std::vector<std::uint32_t>& ends_;  // of the lines in blocks_, after so many
+    unsigned char* const blocks_;    // decrypted in place
+    std::uint32_t* const ends_;      // of the lines in blocks_, after so many
+    std::size_t end_count_ = 0;
     unsigned char* out_;
     std::size_t count_ = 0;  // groups gathered in blocks_
     // The line being laid out.
@@ -285,7 +367,7 @@ cipher_chunk::cipher_chunk(std::size_t chunk_size)
       blocks(chunk_decipher_blocks * group + slack)
 {
     line_ends.reserve(most_chunk_line_ends);
-    block_line_ends.reserve(chunk_decipher_blocks);
+    block_line_ends.resize(chunk_decipher_blocks);
 }
 
 void cipher_chunk::clear()
@@ -314,25 +396,32 @@ chunked_decryptor::chunked_decryptor(const block_cipher& cipher, work_control& c
       control_(control),
       output_(output),
       chunk_size_(whole_alignments(chunk_size)),
-      threads_(threads == 0 ? machine_threads() : threads),
-      pipeline_(
-          threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
-          [this](cipher_chunk& chunk) { deliver(chunk); })
+      threads_(threads == 0 ? machine_threads() : threads)
 {
 }
 
 void chunked_decryptor::run(cipher_line_reader& reader)
 {
-    if (threads_ > 1) {
+    // A file of a few chunks is framed on this thread alone: a fresh chunk
+    // for each thread (its pages zeroed by the system) and the threads'
+    // start cost about what the threads win there (1 MiB: the same time,
+    // a quarter less processor time).
+    const std::uint64_t size = reader.input_size();
+    const bool alone = size != 0 && size <= most_chunks_framed_alone * std::uint64_t{chunk_size_};
+    const std::size_t threads = alone ? 1 : threads_;
+    pipeline_.emplace(
+        threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
+        [this](cipher_chunk& chunk) { deliver(chunk); });
+    if (threads > 1) {
         reader.read_ahead_on_a_thread();
     }
     decided_run run;
     while (reader.next_run(run)) {
         add(run);
     }
-    cipher_chunk& chunk = pipeline_.current();
+    cipher_chunk& chunk = pipeline_->current();
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
-    pipeline_.finish();
+    pipeline_->finish();
     yield_written();
 }
 
@@ -341,15 +430,28 @@ void chunked_decryptor::add(const decided_run& run)
     std::uint64_t at = run.from;  // the next byte of the run to take
     std::size_t cut = 0;
     while (at < run.to || cut < run.cut_count) {
-        cipher_chunk& chunk = pipeline_.current();
+        cipher_chunk& chunk = pipeline_->current();
         std::uint64_t end = std::min<std::uint64_t>(run.to, chunk_from_ + chunk_size_);
-        // The line ends whose bytes are all in, while there is room for them.
-        while (cut < run.cut_count && run.cuts[cut].at + run.cuts[cut].skip <= end &&
-               chunk.line_ends.size() < most_chunk_line_ends) {
-            chunk.line_ends.push_back(static_cast<std::uint32_t>(run.cuts[cut].at - chunk_from_));
-            chunk.ends_without_pair = run.cuts[cut].skip == 0;
-            line_start_ = run.cuts[cut].at + run.cuts[cut].skip;
-            ++cut;
+        // The line ends whose bytes are all in, while there is room for
+        // them: counted first, then stored in one go (short lines give one
+        // a few bytes).
+        const std::size_t had = chunk.line_ends.size();
+        const std::size_t most = cut + std::min(run.cut_count - cut, most_chunk_line_ends - had);
+        std::size_t taken = cut;
+        while (taken < most && run.cuts[taken].at + run.cuts[taken].skip <= end) {
+            ++taken;
+        }
+        if (taken > cut) {
+            chunk.line_ends.resize(had + (taken - cut));
+            std::uint32_t* into = chunk.line_ends.data() + had;
+            const std::uint64_t from = chunk_from_;
+            for (std::size_t i = cut; i < taken; ++i) {
+                *into++ = static_cast<std::uint32_t>(run.cuts[i].at - from);
+            }
+            const decided_cut& last = run.cuts[taken - 1];
+            chunk.ends_without_pair = last.skip == 0;
+            line_start_ = last.at + last.skip;
+            cut = taken;
         }
         const bool ends_full = chunk.line_ends.size() == most_chunk_line_ends;
         if (ends_full && cut < run.cut_count) {
@@ -374,17 +476,17 @@ void chunked_decryptor::add(const decided_run& run)
 
 void chunked_decryptor::hand_over(std::uint64_t end)
 {
-    cipher_chunk& chunk = pipeline_.current();
+    cipher_chunk& chunk = pipeline_->current();
     const std::size_t kept = static_cast<std::size_t>(end - chunk_from_);
     std::array<unsigned char, group> carried{};
     const std::size_t carried_size = chunk.size - kept;
     std::memcpy(carried.data(), chunk.input.data() + kept, carried_size);
     chunk.size = kept;
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
-    pipeline_.submit();
+    pipeline_->submit();
     yield_written();
 
-    cipher_chunk& next = pipeline_.current();
+    cipher_chunk& next = pipeline_->current();
     chunk_from_ = end;
     next.inside_line = line_start_ < end;
     std::memcpy(next.input.data(), carried.data(), carried_size);

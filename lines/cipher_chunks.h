@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace varnelle {
@@ -30,6 +31,9 @@ namespace varnelle {
 // Cipher bytes of one chunk. Small enough that a chunk is decrypted in well
 // under a millisecond and that enough are in flight for every core.
 inline constexpr std::size_t cipher_chunk_size = std::size_t{256} << 10;
+// Files of at most this many chunks are framed on the caller's thread alone
+// (2 MiB of the default size, as far as a file is not read ahead either).
+inline constexpr std::size_t most_chunks_framed_alone = 8;
 // Line ends of one chunk at most: a chunk of the shortest lines is cut
 // before its bytes are full (a line end takes at least its CR LF).
 inline constexpr std::size_t most_chunk_line_ends = std::size_t{32} << 10;
@@ -92,7 +96,8 @@ struct cipher_chunk {
 
 class chunked_decryptor {
 public:
-    // `threads`: as for batch_pipeline; `chunk_size` at least 64.
+    // `threads`: as for batch_pipeline (one for a file of a few chunks);
+    // `chunk_size` at least 64.
     chunked_decryptor(const block_cipher& cipher, work_control& control, output_file& output,
                       std::size_t threads, std::size_t chunk_size = cipher_chunk_size);
 
@@ -131,7 +136,7 @@ private:
     repeated_blocks seen_last_groups_;
     std::atomic<std::uint64_t> groups_written_{0};
     std::uint64_t groups_yielded_ = 0;
-    ordered_pipeline<cipher_chunk> pipeline_;  // last: stopped first
+    std::optional<ordered_pipeline<cipher_chunk>> pipeline_;  // last: stopped first
 };
 
 }  // namespace varnelle

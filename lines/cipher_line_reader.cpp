@@ -195,20 +195,19 @@ void cipher_line_reader::compact()
 void cipher_line_reader::advance()
 {
     compact();
+    pairs_read_from_ = pairs_.size();
     const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
         unsigned char* const into = buffer_.data() + (end_ - base_);
         const std::size_t capacity = std::min(room, limits_.read_size);
-        const std::size_t got = ahead_ ? ahead_->read(into, capacity, ahead_pairs_) : source_.read(into, capacity);
+        const std::size_t got = ahead_ ? ahead_->read(into, capacity, pairs_) : source_.read(into, capacity);
         if (got == 0) {
             exhausted_ = true;
         } else {
             const bool first = end_ == 0;
             if (first) {
                 facts_.first_bytes = got;
-                for (std::size_t i = 0; i < got; ++i) {
-                    facts_.first_lone_lfs += into[i] == '\n' && (i == 0 || into[i - 1] != '\r');
-                }
+                facts_.first_lone_lfs = count_lone_lfs(into, got);
             }
             end_ += got;
             if (first) {
@@ -239,26 +238,44 @@ void cipher_line_reader::advance()
 void cipher_line_reader::scan()
 {
     if (ahead_) {
-        // Found by the thread reading ahead: those whose LF is read too,
-        // in one step once the file is judged.
-        auto first = ahead_pairs_.begin() + static_cast<std::ptrdiff_t>(ahead_pairs_used_);
-        const auto last = std::lower_bound(first, ahead_pairs_.end(), end_ - 1);
-        for (; first != last && pairs_judged_ < pairs_judging_the_file; ++first) {
-            found_pair(*first);
+        // Found by the thread reading ahead and put after the pairs by the
+        // read: those whose LF is read too are kept, once the file is
+        // judged by the first. One whose CR is the last byte read (its LF
+        // is not) is held back until the next read, as the search would.
+        if (held_pair_ != no_pair && held_pair_ + 1 < end_) {
+            pairs_.insert(pairs_.begin() + static_cast<std::ptrdiff_t>(pairs_read_from_), held_pair_);
+            held_pair_ = no_pair;
         }
-        if (first != last) {
-            pairs_.insert(pairs_.end(), first, last);
-            facts_.pairs += static_cast<std::uint64_t>(last - first);
-            end_after_last_pair_ = last[-1] + 2;
+        if (pairs_.size() > pairs_read_from_ && pairs_.back() + 1 >= end_) {
+            held_pair_ = pairs_.back();
+            pairs_.pop_back();
         }
-        ahead_pairs_used_ = static_cast<std::size_t>(last - ahead_pairs_.begin());
-        if (ahead_pairs_used_ == ahead_pairs_.size()) {
-            ahead_pairs_.clear();
-            ahead_pairs_used_ = 0;
+        const std::size_t count = pairs_.size();
+        for (std::size_t i = pairs_read_from_; i < count && pairs_judged_ < pairs_judging_the_file; ++i) {
+            judge_file_by(pairs_[i]);
+            end_after_last_pair_ = pairs_[i] + 2;
+        }
+        if (count > pairs_read_from_) {
+            facts_.pairs += count - pairs_read_from_;
+            end_after_last_pair_ = pairs_.back() + 2;
         }
     } else if (end_ > scanned_) {
+        // Past the first pairs, which judge the file, each is only kept:
+        // counted once the search is done.
         const std::uint64_t from = scanned_;
-        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from](std::size_t i) { found_pair(from + i); });
+        std::uint64_t kept = 0;
+        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from, &kept](std::size_t i) {
+            if (pairs_judged_ < pairs_judging_the_file) {
+                found_pair(from + i);
+            } else {
+                pairs_.push_back(from + i);
+                ++kept;
+            }
+        });
+        if (kept > 0) {
+            facts_.pairs += kept;
+            end_after_last_pair_ = pairs_.back() + 2;
+        }
     }
     // A CR in the last byte may yet be the first half of a pair.
     if (end_ > scanned_) {

@@ -96,6 +96,8 @@ public:
     }
 
     line_end_facts facts() const;
+    // The input's size, 0 where it is not known (a stream).
+    std::uint64_t input_size() const { return source_.size(); }
 
 private:
     const unsigned char* at(std::uint64_t offset) const
@@ -155,10 +157,11 @@ private:
     std::uint64_t not_ending_whole_ = 0;
     std::uint64_t next_weighing_ = 0;
     line_end_facts facts_;
-    // Pairs found by the thread reading ahead, from ahead_pairs_used_ on
-    // not yet taken.
-    std::vector<std::uint64_t> ahead_pairs_;
-    std::size_t ahead_pairs_used_ = 0;
+    // Read ahead, the pairs of a read are put after pairs_ by the read,
+    // from pairs_read_from_ on; one whose LF is not read yet is held.
+    static constexpr std::uint64_t no_pair = ~std::uint64_t{0};
+    std::size_t pairs_read_from_ = 0;
+    std::uint64_t held_pair_ = no_pair;
     std::unique_ptr<read_ahead> ahead_;  // last: its thread stopped first
 };
 

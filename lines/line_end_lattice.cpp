@@ -81,11 +81,8 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
     constexpr std::size_t confirming = 4;
     std::size_t whole_through = 0;
     std::size_t taken = 0;
-    // Counted apart from the members, which the line ends stored could
-    // alias: the loop then keeps them in registers.
-    std::uint64_t lines = lines_;
-    std::uint64_t blocks = blocks_;
-    decided_.reserve(decided_.size() + count);
+    const std::uint64_t first_start = line_start;
+    const std::uint64_t longest = weights_.line_ends_alone;
     for (; taken < count; ++taken) {
         const std::uint64_t pair = pairs[taken];
         if ((pair - line_start) % group != 0) {
@@ -96,19 +93,24 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
                (pairs[whole_through + 1] - pairs[whole_through] - 2) % group == 0) {
             ++whole_through;
         }
-        const bool run_confirms = whole_through >= taken + confirming &&
-                                  pairs[taken + confirming] - pair <= weights_.line_ends_alone;
+        const bool run_confirms = whole_through >= taken + confirming && pairs[taken + confirming] - pair <= longest;
         if (!run_confirms && !confirmed_quickly(pair, pairs + taken + 1, known - taken - 1)) {
             break;
         }
-        decided_.push_back({pair, 2});
-        ++lines;
-        blocks += (pair - line_start) / group;
         line_start = pair + 2;
     }
-    lines_ = lines;
-    blocks_ = blocks;
+    // The line ends stored in one go once found, and the lines' blocks
+    // counted from the first start and the last end: each line is whole
+    // blocks, its end two bytes.
     if (taken > 0) {
+        const std::size_t had = decided_.size();
+        decided_.resize(had + taken);
+        decided_cut* const into = decided_.data() + had;
+        for (std::size_t i = 0; i < taken; ++i) {
+            into[i] = {pairs[i], 2};
+        }
+        lines_ += taken;
+        blocks_ += (pairs[taken - 1] - first_start - 2 * (taken - 1)) / group;
         nodes_[root_].next_start = line_start;
         readings_[only_].open = false;
         only_ = alignment_of(line_start);

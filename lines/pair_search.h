@@ -1,6 +1,7 @@
 // Where the CR LF pairs of a run of bytes are, sixteen places at a time
 // where the processor compares sixteen at once (every x86-64 does). Shared
-// by the cipher-line reader and the thread that reads ahead for it.
+// by the cipher-line reader and the thread that reads ahead for it; and the
+// LFs with no CR before them, which tell a text-mode transfer.
 #pragma once
 
 #include <bit>
@@ -74,6 +75,38 @@ void find_pairs(const unsigned char* bytes, std::size_t size, Found&& found)
             ++i;
         }
     }
+}
+
+// LFs in [0, size) of `bytes` with no CR before them (the first byte's LF
+// has none), sixteen at a time where the processor compares sixteen at once.
+inline std::uint64_t count_lone_lfs(const unsigned char* bytes, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    std::uint64_t count = bytes[0] == '\n' ? 1 : 0;
+    std::size_t i = 1;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Counted in each of the sixteen byte lanes (a match is -1 there), at
+    // most 255 steps before the lanes are added up.
+    constexpr std::size_t most_steps = 255;
+    while (i + 16 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        for (std::size_t step = 0; step < most_steps && i + 16 <= size; ++step, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
+                                                         _mm_cmpeq_epi8(here, _mm_set1_epi8('\n'))));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < size; ++i) {
+        count += bytes[i] == '\n' && bytes[i - 1] != '\r' ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace varnelle
