@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <vector>
 
 namespace varnelle {
@@ -45,12 +47,53 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
            log_beta(prior, prior);
 }
 
+// log_bits for the many pairs of one verdict, whose counts are mostly small
+// and the same again and again: each ln Γ of a small count is worked out
+// once (the very values std::lgamma gives, so the sums are those of
+// log_bits, bit for bit).
+class bits_log_odds {
+public:
+    double operator()(std::uint64_t ones, std::uint64_t count)
+    {
+        return half(ones) + half(count - ones) - whole(count) - prior_;
+    }
+
+private:
+    static constexpr std::size_t remembered = 1024;
+    static constexpr double prior = 0.5;
+
+    // ln Γ(n + 1/2) and ln Γ(n + 1).
+    double half(std::uint64_t n) { return remember(half_, n, prior); }
+    double whole(std::uint64_t n) { return remember(whole_, n, 2 * prior); }
+    static double remember(std::array<double, remembered>& known, std::uint64_t n, double offset)
+    {
+        const double x = offset + static_cast<double>(n);
+        if (n >= remembered) {
+            return std::lgamma(x);
+        }
+        if (std::isnan(known[n])) {
+            known[n] = std::lgamma(x);
+        }
+        return known[n];
+    }
+
+    static std::array<double, remembered> unknown()
+    {
+        std::array<double, remembered> values;
+        values.fill(std::numeric_limits<double>::quiet_NaN());
+        return values;
+    }
+    std::array<double, remembered> half_ = unknown();
+    std::array<double, remembered> whole_ = unknown();
+    double prior_ = log_beta(prior, prior);
+};
+
 }  // namespace
 
 namespace {
 
 // ln of the mean of exp(x) over `logs`.
-double log_mean_exp(const std::vector<double>& logs)
+double log_mean_exp(std::span<const double> logs)
 {
     const double most = *std::max_element(logs.begin(), logs.end());
     double sum = 0;
@@ -130,7 +173,7 @@ public:
     // one of these many, from nearly none to nearly all.
     static constexpr std::size_t shares = 10;
 
-    explicit place_pairs(std::size_t bit) : mask_(std::size_t{1} << bit) {}
+    place_pairs(std::size_t bit, bits_log_odds& own_log_odds) : mask_(std::size_t{1} << bit), own_(own_log_odds) {}
 
     // The bytes of the pair's value without the bit (`here`) and with it
     // (`here_too`) at the place, and at the other places (`there`,
@@ -142,14 +185,16 @@ public:
         }
         // The other places' proportion, half a byte of each beforehand.
         const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
-        const auto log_at = [here, here_too](double r) {
-            return static_cast<double>(here) * std::log(r) + static_cast<double>(here_too) * std::log1p(-r);
-        };
-        const double alike = log_at(rate);
-        const double own = log_bits(here, here + here_too);
+        // A count of none adds nothing: its log is not needed.
+        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * std::log(rate)) +
+                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * std::log1p(-rate));
+        const double own = own_(here, here + here_too);
+        // ln((1 - own_column) e^alike + own_column e^own), the larger one's
+        // exponential being 1.
         const double most = std::max(alike, own);
-        const double text = most + std::log((1 - own_column) * std::exp(alike - most) +
-                                            own_column * std::exp(own - most));
+        const double alike_part = alike == most ? 1.0 : std::exp(alike - most);
+        const double own_part = own == most ? 1.0 : std::exp(own - most);
+        const double text = most + std::log((1 - own_column) * alike_part + own_column * own_part);
         // The shares are even about one half, so the rate one share gives a
         // byte with the bit is what the opposite share gives one without:
         // a log each.
@@ -167,10 +212,11 @@ public:
     std::size_t mask() const { return mask_; }
 
     // Log-odds that the bit is garbled at the place, against text.
-    double log_odds() const { return log_mean_exp(std::vector<double>(garbled_.begin(), garbled_.end())); }
+    double log_odds() const { return log_mean_exp(garbled_); }
 
 private:
     std::size_t mask_;
+    bits_log_odds& own_;
     std::array<double, shares> garbled_{};
 };
 
@@ -178,27 +224,49 @@ private:
 
 double block_places::flipped_bit_log_odds() const
 {
+    return flipped_bit_log_odds(std::numeric_limits<double>::infinity());
+}
+
+double block_places::flipped_bit_log_odds(double enough) const
+{
     // Pairs of ASCII values and, for 0x80, their partners in the upper half:
     // two bytes of the upper half are letters of some script, whose low bits
     // are the letter's own.
     constexpr std::size_t ascii = 0x80;
-    std::vector<double> logs;
+    constexpr std::size_t bits = 8;
+    std::array<std::uint64_t, 256> everywhere{};
     for (std::size_t place = 0; place < 8; ++place) {
-        std::array<std::uint64_t, 256> others{};
-        for (std::size_t other = 0; other < 8; ++other) {
-            for (std::size_t b = 0; b < 256 && other != place; ++b) {
-                others[b] += inside[other][b];
-            }
+        for (std::size_t b = 0; b < 256; ++b) {
+            everywhere[b] += inside[place][b];
         }
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-            place_pairs pairs(bit);
+    }
+    bits_log_odds own_log_odds;
+    std::array<double, 8 * bits> logs;
+    double most_likely = -std::numeric_limits<double>::infinity();
+    for (std::size_t place = 0; place < 8; ++place) {
+        std::array<std::uint64_t, 256> others;
+        for (std::size_t b = 0; b < 256; ++b) {
+            others[b] = everywhere[b] - inside[place][b];
+        }
+        for (std::size_t bit = 0; bit < bits; ++bit) {
+            place_pairs pairs(bit, own_log_odds);
             for (std::size_t x = 0; x < ascii; ++x) {
                 if ((x & pairs.mask()) == 0) {
                     const std::size_t y = x | pairs.mask();
                     pairs.add(inside[place][x], inside[place][y], others[x], others[y]);
                 }
             }
-            logs.push_back(pairs.log_odds());
+            const std::size_t weighed = place * bits + bit;
+            logs[weighed] = pairs.log_odds();
+            most_likely = std::max(most_likely, logs[weighed]);
+        }
+        // The odds are at least those of the most likely place and bit
+        // alone, less ln 64: once that is past `enough`, the places left
+        // cannot change the outcome.
+        constexpr double beyond_rounding = 1e-6;
+        const double at_least = most_likely - std::log(static_cast<double>(logs.size()));
+        if (at_least > enough + beyond_rounding) {
+            return at_least;
         }
     }
     // Each place and bit alike beforehand.
@@ -216,7 +284,8 @@ bool block_places::garbled() const
     // stays below 4 over two corpora of this machine's files; see
     // bench/warning_corpus.sh).
     constexpr double least_flipped_bit = 5.0;
-    if (uneven_controls() > most_uneven_controls && widest_control_gap() >= widest_controls) {
+    const double uneven = uneven_controls();
+    if (uneven > most_uneven_controls && widest_control_gap() >= widest_controls) {
         return true;
     }
     // Pairs are judged against text. Data of every byte value (binary kept
@@ -224,12 +293,12 @@ bool block_places::garbled() const
     // what the data holds there; a typo garbles text, whose control bytes
     // gather where bits were garbled.
     constexpr double data_controls = 0.01;
-    bool controls_everywhere = uneven_controls() <= 0;
+    bool controls_everywhere = uneven <= 0;
     for (std::size_t place = 0; place < 8; ++place) {
         controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
                                                          data_controls * static_cast<double>(all_bytes(place));
     }
-    return !controls_everywhere && flipped_bit_log_odds() > least_flipped_bit;
+    return !controls_everywhere && flipped_bit_log_odds(least_flipped_bit) > least_flipped_bit;
 }
 
 double text_evidence::password_log_odds() const
@@ -255,10 +324,11 @@ bool text_evidence::weigh_noise() const
 {
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.
+    // The typo test last: it costs the most, and it is not needed once
+    // another sign has spoken.
     constexpr double least_log_odds = 0.0;
-    const bool partial_key = places.garbled();
-    return password_log_odds() < least_log_odds || partial_key || line_ends.not_cipher_lines ||
-           (damaged >= 2 && damaged > lines);
+    return line_ends.not_cipher_lines || (damaged >= 2 && damaged > lines) ||
+           password_log_odds() < least_log_odds || places.garbled();
 }
 
 std::vector<std::string> text_evidence::remarks() const

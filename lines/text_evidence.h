@@ -67,6 +67,9 @@ struct block_places {
     // values that differ in that bit, the proportion of the other places,
     // or (a column) one of its own.
     double flipped_bit_log_odds() const;
+    // The same where it is at most `enough`; above, a lower bound that is
+    // still above it (the places left unweighed).
+    double flipped_bit_log_odds(double enough) const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;
