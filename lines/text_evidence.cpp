@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -161,6 +163,69 @@ double block_places::widest_control_gap() const
 
 namespace {
 
+// What a garbled bit makes of a pair, by the other places' proportion of
+// it: the logs of each share's rate. Many pairs of a verdict have the same
+// proportion (few bytes of either value elsewhere), so each is worked out
+// once, up to as many as are kept.
+class share_logs {
+public:
+    // The share of the bytes a garbled bit changes is not known: evenly
+    // one of these many, from nearly none to nearly all.
+    static constexpr std::size_t shares = 10;
+    using logs = std::array<double, shares>;
+
+    const logs& at(double rate)
+    {
+        std::uint64_t key = 0;
+        std::memcpy(&key, &rate, sizeof key);
+        constexpr std::uint64_t spread = 0x9e3779b97f4a7c15;
+        for (std::size_t slot = (key * spread) >> (64 - slot_bits);; slot = (slot + 1) % slots) {
+            if (keys_[slot] == key) {
+                return values_[slot];
+            }
+            if (keys_[slot] == empty) {
+                if (kept_ == most_kept) {
+                    work_out(rate, spare_);
+                    return spare_;
+                }
+                ++kept_;
+                keys_[slot] = key;
+                work_out(rate, values_[slot]);
+                return values_[slot];
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t slot_bits = 10;
+    static constexpr std::size_t slots = std::size_t{1} << slot_bits;
+    static constexpr std::size_t most_kept = slots * 3 / 4;
+    // No rate's bits: a rate is a number.
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+
+    // The shares are even about one half, so the rate one share gives a
+    // byte with the bit is what the opposite share gives one without: a
+    // log each.
+    static void work_out(double rate, logs& into)
+    {
+        for (std::size_t k = 0; k < shares; ++k) {
+            const double changed = (static_cast<double>(k) + 0.5) / shares;
+            into[k] = std::log((1 - changed) * rate + changed * (1 - rate));
+        }
+    }
+
+    std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(slots, empty);
+    std::unique_ptr<logs[]> values_{new logs[slots]};
+    std::size_t kept_ = 0;
+    logs spare_;
+};
+
+// The memories of one verdict's pairs.
+struct pair_memories {
+    bits_log_odds own;
+    share_logs garbled;
+};
+
 // One place's bytes against those of the other places, a pair of values
 // that differ in one bit at a time.
 class place_pairs {
@@ -169,11 +234,9 @@ public:
     // (a column of a table: a case, a sign, a script of its own there)
     // rather than in that of the other places.
     static constexpr double own_column = 0.1;
-    // The share of the bytes a garbled bit changes is not known: evenly
-    // one of these many, from nearly none to nearly all.
-    static constexpr std::size_t shares = 10;
+    static constexpr std::size_t shares = share_logs::shares;
 
-    place_pairs(std::size_t bit, bits_log_odds& own_log_odds) : mask_(std::size_t{1} << bit), own_(own_log_odds) {}
+    place_pairs(std::size_t bit, pair_memories& memories) : mask_(std::size_t{1} << bit), memories_(memories) {}
 
     // The bytes of the pair's value without the bit (`here`) and with it
     // (`here_too`) at the place, and at the other places (`there`,
@@ -188,21 +251,14 @@ public:
         // A count of none adds nothing: its log is not needed.
         const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * std::log(rate)) +
                              (here_too == 0 ? 0.0 : static_cast<double>(here_too) * std::log1p(-rate));
-        const double own = own_(here, here + here_too);
+        const double own = memories_.own(here, here + here_too);
         // ln((1 - own_column) e^alike + own_column e^own), the larger one's
         // exponential being 1.
         const double most = std::max(alike, own);
         const double alike_part = alike == most ? 1.0 : std::exp(alike - most);
         const double own_part = own == most ? 1.0 : std::exp(own - most);
         const double text = most + std::log((1 - own_column) * alike_part + own_column * own_part);
-        // The shares are even about one half, so the rate one share gives a
-        // byte with the bit is what the opposite share gives one without:
-        // a log each.
-        std::array<double, shares> logs;
-        for (std::size_t k = 0; k < shares; ++k) {
-            const double changed = (static_cast<double>(k) + 0.5) / shares;
-            logs[k] = std::log((1 - changed) * rate + changed * (1 - rate));
-        }
+        const share_logs::logs& logs = memories_.garbled.at(rate);
         for (std::size_t k = 0; k < shares; ++k) {
             garbled_[k] += static_cast<double>(here) * logs[k] +
                            static_cast<double>(here_too) * logs[shares - 1 - k] - text;
@@ -216,7 +272,7 @@ public:
 
 private:
     std::size_t mask_;
-    bits_log_odds& own_;
+    pair_memories& memories_;
     std::array<double, shares> garbled_{};
 };
 
@@ -240,7 +296,7 @@ double block_places::flipped_bit_log_odds(double enough) const
             everywhere[b] += inside[place][b];
         }
     }
-    bits_log_odds own_log_odds;
+    pair_memories memories;
     std::array<double, 8 * bits> logs;
     double most_likely = -std::numeric_limits<double>::infinity();
     for (std::size_t place = 0; place < 8; ++place) {
@@ -249,7 +305,7 @@ double block_places::flipped_bit_log_odds(double enough) const
             others[b] = everywhere[b] - inside[place][b];
         }
         for (std::size_t bit = 0; bit < bits; ++bit) {
-            place_pairs pairs(bit, own_log_odds);
+            place_pairs pairs(bit, memories);
             for (std::size_t x = 0; x < ascii; ++x) {
                 if ((x & pairs.mask()) == 0) {
                     const std::size_t y = x | pairs.mask();
