@@ -130,17 +130,48 @@ std::uint64_t block_places::controls(std::size_t place) const
     return count;
 }
 
-double block_places::uneven_controls() const
+namespace {
+
+// Log-odds, in nats, that bytes of a kind (`of_kind` at each place, of
+// `all` there) are not as often at every place.
+double uneven(const std::array<std::uint64_t, 8>& of_kind, const std::array<std::uint64_t, 8>& all)
 {
     double apart = 0;
-    std::uint64_t all_controls = 0;
-    std::uint64_t all = 0;
+    std::uint64_t all_of_kind = 0;
+    std::uint64_t every = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(controls(place), all_bytes(place));
-        all_controls += controls(place);
-        all += all_bytes(place);
+        apart += log_bits(of_kind[place], all[place]);
+        all_of_kind += of_kind[place];
+        every += all[place];
     }
-    return apart - log_bits(all_controls, all);
+    return apart - log_bits(all_of_kind, every);
+}
+
+}  // namespace
+
+double block_places::uneven_controls() const
+{
+    std::array<std::uint64_t, 8> of_kind{};
+    std::array<std::uint64_t, 8> all{};
+    for (std::size_t place = 0; place < 8; ++place) {
+        of_kind[place] = controls(place);
+        all[place] = all_bytes(place);
+    }
+    return uneven(of_kind, all);
+}
+
+double block_places::uneven_high_bytes() const
+{
+    constexpr std::size_t high = 0x80;
+    std::array<std::uint64_t, 8> of_kind{};
+    std::array<std::uint64_t, 8> all{};
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            of_kind[place] += b >= high ? anywhere[place][b] : 0;
+        }
+        all[place] = all_bytes(place);
+    }
+    return uneven(of_kind, all);
 }
 
 double block_places::widest_control_gap() const
@@ -347,9 +378,11 @@ bool block_places::garbled() const
     // Pairs are judged against text. Data of every byte value (binary kept
     // as lines) has control bytes alike at every place, and its places hold
     // what the data holds there; a typo garbles text, whose control bytes
-    // gather where bits were garbled.
+    // gather where bits were garbled. (A typo that garbles every place puts
+    // control bytes at each, but its high bit only at some: the others keep
+    // the text's.)
     constexpr double data_controls = 0.01;
-    bool controls_everywhere = uneven <= 0;
+    bool controls_everywhere = uneven <= 0 && uneven_high_bytes() <= 0;
     for (std::size_t place = 0; place < 8; ++place) {
         controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
                                                          data_controls * static_cast<double>(all_bytes(place));

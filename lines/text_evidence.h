@@ -58,6 +58,8 @@ struct block_places {
 
     // Log-odds, in nats, that control bytes are not as often at every place.
     double uneven_controls() const;
+    // The same for bytes with the high bit set.
+    double uneven_high_bytes() const;
     // How far the share of control bytes at one place is above that over
     // all places, at most (0 to 1).
     double widest_control_gap() const;
