@@ -309,12 +309,16 @@ private:
 
 }  // namespace
 
-double block_places::flipped_bit_log_odds() const
-{
-    return flipped_bit_log_odds(std::numeric_limits<double>::infinity());
-}
+namespace {
 
-double block_places::flipped_bit_log_odds(double enough) const
+using place_counts = std::array<std::array<std::uint32_t, 256>, 8>;
+
+// Log-odds, in nats, that a bit from `first_bit` up at some place is
+// changed at random in a share of the bytes, against the place holding
+// text: in each pair of values that differ in that bit, the proportion of
+// the other places, or (a column) one of its own. Where they are at most
+// `enough`, exactly; above, a lower bound that is still above it.
+double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, double enough)
 {
     // Pairs of ASCII values and, for 0x80, their partners in the upper half:
     // two bytes of the upper half are letters of some script, whose low bits
@@ -324,32 +328,34 @@ double block_places::flipped_bit_log_odds(double enough) const
     std::array<std::uint64_t, 256> everywhere{};
     for (std::size_t place = 0; place < 8; ++place) {
         for (std::size_t b = 0; b < 256; ++b) {
-            everywhere[b] += inside[place][b];
+            everywhere[b] += at[place][b];
         }
     }
     pair_memories memories;
-    std::array<double, 8 * bits> logs;
+    std::array<double, 8 * bits> all_logs;
+    const std::size_t weighed = 8 * (bits - first_bit);
+    const std::span<double> logs(all_logs.data(), weighed);
     double most_likely = -std::numeric_limits<double>::infinity();
     for (std::size_t place = 0; place < 8; ++place) {
         std::array<std::uint64_t, 256> others;
         for (std::size_t b = 0; b < 256; ++b) {
-            others[b] = everywhere[b] - inside[place][b];
+            others[b] = everywhere[b] - at[place][b];
         }
-        for (std::size_t bit = 0; bit < bits; ++bit) {
+        for (std::size_t bit = first_bit; bit < bits; ++bit) {
             place_pairs pairs(bit, memories);
             for (std::size_t x = 0; x < ascii; ++x) {
                 if ((x & pairs.mask()) == 0) {
                     const std::size_t y = x | pairs.mask();
-                    pairs.add(inside[place][x], inside[place][y], others[x], others[y]);
+                    pairs.add(at[place][x], at[place][y], others[x], others[y]);
                 }
             }
-            const std::size_t weighed = place * bits + bit;
-            logs[weighed] = pairs.log_odds();
-            most_likely = std::max(most_likely, logs[weighed]);
+            double& odds = logs[place * (bits - first_bit) + bit - first_bit];
+            odds = pairs.log_odds();
+            most_likely = std::max(most_likely, odds);
         }
         // The odds are at least those of the most likely place and bit
-        // alone, less ln 64: once that is past `enough`, the places left
-        // cannot change the outcome.
+        // alone, less the log of how many there are: once that is past
+        // `enough`, the places left cannot change the outcome.
         constexpr double beyond_rounding = 1e-6;
         const double at_least = most_likely - std::log(static_cast<double>(logs.size()));
         if (at_least > enough + beyond_rounding) {
@@ -358,6 +364,24 @@ double block_places::flipped_bit_log_odds(double enough) const
     }
     // Each place and bit alike beforehand.
     return log_mean_exp(logs);
+}
+
+}  // namespace
+
+double block_places::flipped_bit_log_odds() const
+{
+    return flipped_bit_log_odds(std::numeric_limits<double>::infinity());
+}
+
+double block_places::flipped_bit_log_odds(double enough) const
+{
+    return flipped_bit_log_odds_of(inside, 0, enough);
+}
+
+double block_places::flipped_high_bit_log_odds(double enough) const
+{
+    constexpr std::size_t high_bit = 7;
+    return flipped_bit_log_odds_of(anywhere, high_bit, enough);
 }
 
 bool block_places::garbled() const
@@ -387,7 +411,8 @@ bool block_places::garbled() const
         controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
                                                          data_controls * static_cast<double>(all_bytes(place));
     }
-    return !controls_everywhere && flipped_bit_log_odds(least_flipped_bit) > least_flipped_bit;
+    return !controls_everywhere && (flipped_bit_log_odds(least_flipped_bit) > least_flipped_bit ||
+                                    flipped_high_bit_log_odds(least_flipped_bit) > least_flipped_bit);
 }
 
 double text_evidence::password_log_odds() const

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ struct block_places {
     // The same where it is at most `enough`; above, a lower bound that is
     // still above it (the places left unweighed).
     double flipped_bit_log_odds(double enough) const;
+    // The same for the high bit alone, over every group: line starts and
+    // filling are places of their own for the low bits (capitals,
+    // indentation, blanks), but the script a letter is in does not depend
+    // on where in a line it stands.
+    double flipped_high_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;
