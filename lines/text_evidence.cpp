@@ -194,16 +194,20 @@ double block_places::widest_control_gap() const
 
 namespace {
 
-// What a garbled bit makes of a pair, by the other places' proportion of
-// it: the logs of each share's rate. Many pairs of a verdict have the same
-// proportion (few bytes of either value elsewhere), so each is worked out
-// once, up to as many as are kept.
+// The logs a pair needs of the other places' proportion of it: its own
+// two, for text, and those of each share's rate, for a garbled bit. Many
+// pairs of a verdict have the same proportion (few bytes of either value
+// elsewhere), so each is worked out once, up to as many as are kept.
 class share_logs {
 public:
     // The share of the bytes a garbled bit changes is not known: evenly
     // one of these many, from nearly none to nearly all.
     static constexpr std::size_t shares = 10;
-    using logs = std::array<double, shares>;
+    struct logs {
+        double of_rate;        // ln rate
+        double of_other_rate;  // ln (1 - rate)
+        std::array<double, shares> of_share;
+    };
 
     const logs& at(double rate)
     {
@@ -239,9 +243,11 @@ private:
     // log each.
     static void work_out(double rate, logs& into)
     {
+        into.of_rate = std::log(rate);
+        into.of_other_rate = std::log1p(-rate);
         for (std::size_t k = 0; k < shares; ++k) {
             const double changed = (static_cast<double>(k) + 0.5) / shares;
-            into[k] = std::log((1 - changed) * rate + changed * (1 - rate));
+            into.of_share[k] = std::log((1 - changed) * rate + changed * (1 - rate));
         }
     }
 
@@ -279,9 +285,10 @@ public:
         }
         // The other places' proportion, half a byte of each beforehand.
         const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
-        // A count of none adds nothing: its log is not needed.
-        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * std::log(rate)) +
-                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * std::log1p(-rate));
+        const share_logs::logs& logs = memories_.garbled.at(rate);
+        // A count of none adds nothing.
+        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * logs.of_rate) +
+                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * logs.of_other_rate);
         const double own = memories_.own(here, here + here_too);
         // ln((1 - own_column) e^alike + own_column e^own), the larger one's
         // exponential being 1.
@@ -289,10 +296,9 @@ public:
         const double alike_part = alike == most ? 1.0 : std::exp(alike - most);
         const double own_part = own == most ? 1.0 : std::exp(own - most);
         const double text = most + std::log((1 - own_column) * alike_part + own_column * own_part);
-        const share_logs::logs& logs = memories_.garbled.at(rate);
         for (std::size_t k = 0; k < shares; ++k) {
-            garbled_[k] += static_cast<double>(here) * logs[k] +
-                           static_cast<double>(here_too) * logs[shares - 1 - k] - text;
+            garbled_[k] += static_cast<double>(here) * logs.of_share[k] +
+                           static_cast<double>(here_too) * logs.of_share[shares - 1 - k] - text;
         }
     }
 
