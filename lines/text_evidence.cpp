@@ -374,11 +374,6 @@ double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, do
 
 }  // namespace
 
-double block_places::flipped_bit_log_odds() const
-{
-    return flipped_bit_log_odds(std::numeric_limits<double>::infinity());
-}
-
 double block_places::flipped_bit_log_odds(double enough) const
 {
     return flipped_bit_log_odds_of(inside, 0, enough);

@@ -68,11 +68,10 @@ struct block_places {
     // Log-odds, in nats, that some bit at some place is changed at random in
     // a share of the bytes, against the place holding text: in each pair of
     // values that differ in that bit, the proportion of the other places,
-    // or (a column) one of its own.
-    double flipped_bit_log_odds() const;
-    // The same where it is at most `enough`; above, a lower bound that is
-    // still above it (the places left unweighed).
-    double flipped_bit_log_odds(double enough) const;
+    // or (a column) one of its own. Exact where it is at most `enough`;
+    // above, a lower bound that is still above it (the places left
+    // unweighed).
+    double flipped_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
     // The same for the high bit alone, over every group: line starts and
     // filling are places of their own for the low bits (capitals,
     // indentation, blanks), but the script a letter is in does not depend
