@@ -49,10 +49,10 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
            log_beta(prior, prior);
 }
 
-// log_bits for the many pairs of one verdict, whose counts are mostly small
-// and the same again and again: each ln Γ of a small count is worked out
-// once (the very values std::lgamma gives, so the sums are those of
-// log_bits, bit for bit).
+// log_bits for the many pairs of the verdicts, whose counts are mostly
+// small and the same again and again: each ln Γ of a small count is worked
+// out once a thread (the very values std::lgamma gives, so the sums are
+// those of log_bits, bit for bit).
 class bits_log_odds {
 public:
     double operator()(std::uint64_t ones, std::uint64_t count)
@@ -196,20 +196,41 @@ namespace {
 
 // The logs a pair needs of the other places' proportion of it: its own
 // two, for text, and those of each share's rate, for a garbled bit. Many
-// pairs of a verdict have the same proportion (few bytes of either value
-// elsewhere), so each is worked out once, up to as many as are kept.
+// pairs have the same proportion (few bytes of either value elsewhere), in
+// one verdict and in the next file's (a run of small files meets the same
+// few again and again), so each is worked out once a thread, up to as many
+// as are kept; then the memory starts afresh.
 class share_logs {
 public:
     // The share of the bytes a garbled bit changes is not known: evenly
     // one of these many, from nearly none to nearly all.
     static constexpr std::size_t shares = 10;
+    static constexpr std::size_t last = shares - 1;
     struct logs {
         double of_rate;        // ln rate
         double of_other_rate;  // ln (1 - rate)
+        // Those of the first and last shares at once, the others once asked
+        // for (`of_every_share`): a bound needs only the first.
         std::array<double, shares> of_share;
+        bool every_share;
     };
 
-    const logs& at(double rate)
+    const logs& of_every_share(double rate)
+    {
+        logs& known = at(rate);
+        if (!known.every_share) {
+            for (std::size_t k = 1; k < last; ++k) {
+                known.of_share[k] = of_share(rate, k);
+            }
+            known.every_share = true;
+        }
+        return known;
+    }
+
+    // The share of the bytes garbled, the first one (k = 0) least.
+    static double changed(std::size_t k) { return (static_cast<double>(k) + 0.5) / shares; }
+
+    logs& at(double rate)
     {
         std::uint64_t key = 0;
         std::memcpy(&key, &rate, sizeof key);
@@ -220,8 +241,9 @@ public:
             }
             if (keys_[slot] == empty) {
                 if (kept_ == most_kept) {
-                    work_out(rate, spare_);
-                    return spare_;
+                    std::fill(keys_.begin(), keys_.end(), empty);
+                    kept_ = 0;
+                    return at(rate);
                 }
                 ++kept_;
                 keys_[slot] = key;
@@ -241,26 +263,35 @@ private:
     // The shares are even about one half, so the rate one share gives a
     // byte with the bit is what the opposite share gives one without: a
     // log each.
+    static double of_share(double rate, std::size_t k)
+    {
+        return std::log((1 - changed(k)) * rate + changed(k) * (1 - rate));
+    }
     static void work_out(double rate, logs& into)
     {
         into.of_rate = std::log(rate);
         into.of_other_rate = std::log1p(-rate);
-        for (std::size_t k = 0; k < shares; ++k) {
-            const double changed = (static_cast<double>(k) + 0.5) / shares;
-            into.of_share[k] = std::log((1 - changed) * rate + changed * (1 - rate));
-        }
+        into.of_share[0] = of_share(rate, 0);
+        into.of_share[last] = of_share(rate, last);
+        into.every_share = false;
     }
 
     std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(slots, empty);
     std::unique_ptr<logs[]> values_{new logs[slots]};
     std::size_t kept_ = 0;
-    logs spare_;
 };
 
-// The memories of one verdict's pairs.
+// The memories of the verdicts' pairs, kept by each thread from one verdict
+// to the next (what they hold depends on nothing but the counts).
 struct pair_memories {
     bits_log_odds own;
     share_logs garbled;
+
+    static pair_memories& of_this_thread()
+    {
+        thread_local const std::unique_ptr<pair_memories> memories = std::make_unique<pair_memories>();
+        return *memories;
+    }
 };
 
 // One place's bytes against those of the other places, a pair of values
@@ -283,23 +314,36 @@ public:
         if (here + here_too == 0) {
             return;
         }
-        // The other places' proportion, half a byte of each beforehand.
-        const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
-        const share_logs::logs& logs = memories_.garbled.at(rate);
+        const double rate = rate_of(there, there_too);
+        const share_logs::logs& logs = memories_.garbled.of_every_share(rate);
+        const double text = text_log(here, here_too, logs, memories_);
+        for (std::size_t k = 0; k < shares; ++k) {
+            garbled_[k] += static_cast<double>(here) * logs.of_share[k] +
+                           static_cast<double>(here_too) * logs.of_share[shares - 1 - k] - text;
+        }
+    }
+
+    // The other places' proportion, half a byte of each beforehand.
+    static double rate_of(std::uint64_t there, std::uint64_t there_too)
+    {
+        return (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+    }
+
+    // Log-probability of the pair's bytes at the place as text: in the
+    // other places' proportion, or (a column) in one of its own.
+    static double text_log(std::uint64_t here, std::uint64_t here_too, const share_logs::logs& logs,
+                           pair_memories& memories)
+    {
         // A count of none adds nothing.
         const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * logs.of_rate) +
                              (here_too == 0 ? 0.0 : static_cast<double>(here_too) * logs.of_other_rate);
-        const double own = memories_.own(here, here + here_too);
+        const double own = memories.own(here, here + here_too);
         // ln((1 - own_column) e^alike + own_column e^own), the larger one's
         // exponential being 1.
         const double most = std::max(alike, own);
         const double alike_part = alike == most ? 1.0 : std::exp(alike - most);
         const double own_part = own == most ? 1.0 : std::exp(own - most);
-        const double text = most + std::log((1 - own_column) * alike_part + own_column * own_part);
-        for (std::size_t k = 0; k < shares; ++k) {
-            garbled_[k] += static_cast<double>(here) * logs.of_share[k] +
-                           static_cast<double>(here_too) * logs.of_share[shares - 1 - k] - text;
-        }
+        return most + std::log((1 - own_column) * alike_part + own_column * own_part);
     }
 
     std::size_t mask() const { return mask_; }
@@ -313,6 +357,60 @@ private:
     std::array<double, shares> garbled_{};
 };
 
+// An upper bound on place_pairs' log-odds from the first share's logs
+// alone, a fifth of the work. What a pair adds for a share c, ln of the
+// likelihood of its bytes at rate + c (1 - 2 rate), is concave in c, and so
+// is the sum: it lies below its tangent at the first share, whose slope
+// takes no log. Text, garbled nowhere, is far below the odds that matter,
+// so the bound mostly settles the verdict without the other shares.
+class place_pairs_bound {
+public:
+    static constexpr std::size_t shares = share_logs::shares;
+
+    explicit place_pairs_bound(pair_memories& memories) : memories_(memories) {}
+
+    void add(std::uint64_t here, std::uint64_t here_too, std::uint64_t there, std::uint64_t there_too)
+    {
+        if (here + here_too == 0) {
+            return;
+        }
+        const double rate = place_pairs::rate_of(there, there_too);
+        const share_logs::logs& logs = memories_.garbled.at(rate);
+        const double text = place_pairs::text_log(here, here_too, logs, memories_);
+        const double with = static_cast<double>(here) * logs.of_share[0];
+        const double without = static_cast<double>(here_too) * logs.of_share[share_logs::last];
+        first_ += with + without - text;
+        size_ += std::abs(with) + std::abs(without) + std::abs(text);
+        const double c = share_logs::changed(0);
+        const double p = (1 - c) * rate + c * (1 - rate);
+        const double q = c * rate + (1 - c) * (1 - rate);
+        slope_ += (1 - 2 * rate) * (static_cast<double>(here) / p - static_cast<double>(here_too) / q);
+    }
+
+    // At least place_pairs' log-odds: ln of the mean over the shares of
+    // e^(first + slope (c_k - c_0)), c_k - c_0 = k / shares.
+    double log_odds_at_most() const
+    {
+        const double step = slope_ / shares;
+        // Rising or near flat, the mean is at most its largest term;
+        // falling, a geometric series.
+        constexpr double flat = -1e-3;
+        const double of_mean = step > flat ? std::max(0.0, step * (shares - 1))
+                                           : std::log(std::expm1(step * shares) / std::expm1(step) / shares);
+        return first_ + of_mean;
+    }
+
+    // The sum of the sizes of what was added: rounding errs by far less
+    // than a millionth of it.
+    double size() const { return size_; }
+
+private:
+    pair_memories& memories_;
+    double first_ = 0;
+    double slope_ = 0;
+    double size_ = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -323,7 +421,8 @@ using place_counts = std::array<std::array<std::uint32_t, 256>, 8>;
 // changed at random in a share of the bytes, against the place holding
 // text: in each pair of values that differ in that bit, the proportion of
 // the other places, or (a column) one of its own. Where they are at most
-// `enough`, exactly; above, a lower bound that is still above it.
+// `enough`, exactly or an upper bound that is still below it; above, a
+// lower bound that is still above it.
 double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, double enough)
 {
     // Pairs of ASCII values and, for 0x80, their partners in the upper half:
@@ -337,22 +436,47 @@ double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, do
             everywhere[b] += at[place][b];
         }
     }
-    pair_memories memories;
+    pair_memories& memories = pair_memories::of_this_thread();
     std::array<double, 8 * bits> all_logs;
     const std::size_t weighed = 8 * (bits - first_bit);
     const std::span<double> logs(all_logs.data(), weighed);
+    std::array<std::array<std::uint64_t, 256>, 8> others;
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            others[place][b] = everywhere[b] - at[place][b];
+        }
+    }
+    // Each place and bit alike beforehand.
+    if (std::isfinite(enough)) {
+        double largest = 0;
+        for (std::size_t place = 0; place < 8; ++place) {
+            for (std::size_t bit = first_bit; bit < bits; ++bit) {
+                const std::size_t mask = std::size_t{1} << bit;
+                place_pairs_bound pairs(memories);
+                for (std::size_t x = 0; x < ascii; ++x) {
+                    if ((x & mask) == 0) {
+                        pairs.add(at[place][x], at[place][x | mask], others[place][x], others[place][x | mask]);
+                    }
+                }
+                logs[place * (bits - first_bit) + bit - first_bit] = pairs.log_odds_at_most();
+                largest = std::max(largest, pairs.size());
+            }
+        }
+        constexpr double beyond_rounding = 1e-6;
+        constexpr double rounding_share = 1e-9;
+        const double at_most = log_mean_exp(logs);
+        if (at_most < enough - beyond_rounding - rounding_share * largest) {
+            return at_most;
+        }
+    }
     double most_likely = -std::numeric_limits<double>::infinity();
     for (std::size_t place = 0; place < 8; ++place) {
-        std::array<std::uint64_t, 256> others;
-        for (std::size_t b = 0; b < 256; ++b) {
-            others[b] = everywhere[b] - at[place][b];
-        }
         for (std::size_t bit = first_bit; bit < bits; ++bit) {
             place_pairs pairs(bit, memories);
             for (std::size_t x = 0; x < ascii; ++x) {
                 if ((x & pairs.mask()) == 0) {
                     const std::size_t y = x | pairs.mask();
-                    pairs.add(at[place][x], at[place][y], others[x], others[y]);
+                    pairs.add(at[place][x], at[place][y], others[place][x], others[place][y]);
                 }
             }
             double& odds = logs[place * (bits - first_bit) + bit - first_bit];
@@ -368,7 +492,6 @@ double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, do
             return at_least;
         }
     }
-    // Each place and bit alike beforehand.
     return log_mean_exp(logs);
 }
 

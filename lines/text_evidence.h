@@ -68,9 +68,10 @@ struct block_places {
     // Log-odds, in nats, that some bit at some place is changed at random in
     // a share of the bytes, against the place holding text: in each pair of
     // values that differ in that bit, the proportion of the other places,
-    // or (a column) one of its own. Exact where it is at most `enough`;
-    // above, a lower bound that is still above it (the places left
-    // unweighed).
+    // or (a column) one of its own. Exact with no `enough`; else, where it
+    // is at most `enough`, exact or an upper bound still below it (the
+    // tangent at the least share), and above, a lower bound still above it
+    // (the places left unweighed).
     double flipped_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
     // The same for the high bit alone, over every group: line starts and
     // filling are places of their own for the low bits (capitals,
