@@ -196,10 +196,10 @@ namespace {
 
 // The logs a pair needs of the other places' proportion of it: its own
 // two, for text, and those of each share's rate, for a garbled bit. Many
-// pairs have the same proportion (few bytes of either value elsewhere), in
-// one verdict and in the next file's (a run of small files meets the same
-// few again and again), so each is worked out once a thread, up to as many
-// as are kept; then the memory starts afresh.
+// pairs have the same counts elsewhere (few bytes of either value), in one
+// verdict and in the next file's (a run of small files meets the same few
+// again and again), so each is worked out once a thread, up to as many as
+// are kept; then the memory starts afresh.
 class share_logs {
 public:
     // The share of the bytes a garbled bit changes is not known: evenly
@@ -207,33 +207,56 @@ public:
     static constexpr std::size_t shares = 10;
     static constexpr std::size_t last = shares - 1;
     struct logs {
+        // The other places' proportion, half a byte of each beforehand.
+        double rate;
         double of_rate;        // ln rate
         double of_other_rate;  // ln (1 - rate)
         // Those of the first and last shares at once, the others once asked
         // for (`of_every_share`): a bound needs only the first.
         std::array<double, shares> of_share;
         bool every_share;
+        // The slope, in the share, of the first share's logs: (1 - 2 rate)
+        // over its rate and over the last's.
+        double first_slope;
+        double last_slope;
     };
 
-    const logs& of_every_share(double rate)
+    // The share of the bytes garbled, the first one (k = 0) least.
+    static double changed(std::size_t k) { return (static_cast<double>(k) + 0.5) / shares; }
+
+    // The logs of a pair with `there` and `there_too` bytes of its two
+    // values at the other places.
+    const logs& at(std::uint64_t there, std::uint64_t there_too) { return find(there, there_too); }
+
+    const logs& of_every_share(std::uint64_t there, std::uint64_t there_too)
     {
-        logs& known = at(rate);
+        logs& known = find(there, there_too);
         if (!known.every_share) {
             for (std::size_t k = 1; k < last; ++k) {
-                known.of_share[k] = of_share(rate, k);
+                known.of_share[k] = of_share(known.rate, k);
             }
             known.every_share = true;
         }
         return known;
     }
 
-    // The share of the bytes garbled, the first one (k = 0) least.
-    static double changed(std::size_t k) { return (static_cast<double>(k) + 0.5) / shares; }
+private:
+    static constexpr std::size_t slot_bits = 11;
+    static constexpr std::size_t slots = std::size_t{1} << slot_bits;
+    // Half full at most: a count not kept yet is found out in a probe or two.
+    static constexpr std::size_t most_kept = slots / 2;
+    static constexpr std::uint64_t count_bits = 32;
+    static constexpr std::uint64_t largest_kept = (std::uint64_t{1} << count_bits) - 2;
+    // No counts' key: each count is below the largest.
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
 
-    logs& at(double rate)
+    logs& find(std::uint64_t there, std::uint64_t there_too)
     {
-        std::uint64_t key = 0;
-        std::memcpy(&key, &rate, sizeof key);
+        if (there > largest_kept || there_too > largest_kept) {
+            work_out(there, there_too, spare_);
+            return spare_;
+        }
+        const std::uint64_t key = there << count_bits | there_too;
         constexpr std::uint64_t spread = 0x9e3779b97f4a7c15;
         for (std::size_t slot = (key * spread) >> (64 - slot_bits);; slot = (slot + 1) % slots) {
             if (keys_[slot] == key) {
@@ -243,22 +266,15 @@ public:
                 if (kept_ == most_kept) {
                     std::fill(keys_.begin(), keys_.end(), empty);
                     kept_ = 0;
-                    return at(rate);
+                    return find(there, there_too);
                 }
                 ++kept_;
                 keys_[slot] = key;
-                work_out(rate, values_[slot]);
+                work_out(there, there_too, values_[slot]);
                 return values_[slot];
             }
         }
     }
-
-private:
-    static constexpr std::size_t slot_bits = 10;
-    static constexpr std::size_t slots = std::size_t{1} << slot_bits;
-    static constexpr std::size_t most_kept = slots * 3 / 4;
-    // No rate's bits: a rate is a number.
-    static constexpr std::uint64_t empty = ~std::uint64_t{0};
 
     // The shares are even about one half, so the rate one share gives a
     // byte with the bit is what the opposite share gives one without: a
@@ -267,18 +283,24 @@ private:
     {
         return std::log((1 - changed(k)) * rate + changed(k) * (1 - rate));
     }
-    static void work_out(double rate, logs& into)
+    static void work_out(std::uint64_t there, std::uint64_t there_too, logs& into)
     {
+        const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+        into.rate = rate;
         into.of_rate = std::log(rate);
         into.of_other_rate = std::log1p(-rate);
         into.of_share[0] = of_share(rate, 0);
         into.of_share[last] = of_share(rate, last);
         into.every_share = false;
+        const double c = changed(0);
+        into.first_slope = (1 - 2 * rate) / ((1 - c) * rate + c * (1 - rate));
+        into.last_slope = (1 - 2 * rate) / (c * rate + (1 - c) * (1 - rate));
     }
 
     std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(slots, empty);
     std::unique_ptr<logs[]> values_{new logs[slots]};
     std::size_t kept_ = 0;
+    logs spare_;
 };
 
 // The memories of the verdicts' pairs, kept by each thread from one verdict
@@ -302,6 +324,8 @@ public:
     // (a column of a table: a case, a sign, a script of its own there)
     // rather than in that of the other places.
     static constexpr double own_column = 0.1;
+    static inline const double log_alike = std::log(1 - own_column);
+    static inline const double log_own = std::log(own_column);
     static constexpr std::size_t shares = share_logs::shares;
 
     place_pairs(std::size_t bit, pair_memories& memories) : mask_(std::size_t{1} << bit), memories_(memories) {}
@@ -314,19 +338,12 @@ public:
         if (here + here_too == 0) {
             return;
         }
-        const double rate = rate_of(there, there_too);
-        const share_logs::logs& logs = memories_.garbled.of_every_share(rate);
+        const share_logs::logs& logs = memories_.garbled.of_every_share(there, there_too);
         const double text = text_log(here, here_too, logs, memories_);
         for (std::size_t k = 0; k < shares; ++k) {
             garbled_[k] += static_cast<double>(here) * logs.of_share[k] +
                            static_cast<double>(here_too) * logs.of_share[shares - 1 - k] - text;
         }
-    }
-
-    // The other places' proportion, half a byte of each beforehand.
-    static double rate_of(std::uint64_t there, std::uint64_t there_too)
-    {
-        return (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
     }
 
     // Log-probability of the pair's bytes at the place as text: in the
@@ -345,6 +362,15 @@ public:
         const double own_part = own == most ? 1.0 : std::exp(own - most);
         return most + std::log((1 - own_column) * alike_part + own_column * own_part);
     }
+    // At most text_log, with no exponential: the larger of its two terms.
+    static double text_at_least(std::uint64_t here, std::uint64_t here_too, const share_logs::logs& logs,
+                                pair_memories& memories)
+    {
+        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * logs.of_rate) +
+                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * logs.of_other_rate);
+        const double own = memories.own(here, here + here_too);
+        return std::max(log_alike + alike, log_own + own);
+    }
 
     std::size_t mask() const { return mask_; }
 
@@ -358,11 +384,12 @@ private:
 };
 
 // An upper bound on place_pairs' log-odds from the first share's logs
-// alone, a fifth of the work. What a pair adds for a share c, ln of the
-// likelihood of its bytes at rate + c (1 - 2 rate), is concave in c, and so
-// is the sum: it lies below its tangent at the first share, whose slope
-// takes no log. Text, garbled nowhere, is far below the odds that matter,
-// so the bound mostly settles the verdict without the other shares.
+// alone, and text's likelihood bounded by the larger of its two terms: no
+// exponential, and a third of the logs. What a pair adds for a share c, ln
+// of the likelihood of its bytes at rate + c (1 - 2 rate), is concave in c,
+// and so is the sum: it lies below its tangent at the first share, whose
+// slope takes no log. Text, garbled nowhere, is far below the odds that
+// matter, so the bound mostly settles the verdict without the other shares.
 class place_pairs_bound {
 public:
     static constexpr std::size_t shares = share_logs::shares;
@@ -374,17 +401,13 @@ public:
         if (here + here_too == 0) {
             return;
         }
-        const double rate = place_pairs::rate_of(there, there_too);
-        const share_logs::logs& logs = memories_.garbled.at(rate);
-        const double text = place_pairs::text_log(here, here_too, logs, memories_);
+        const share_logs::logs& logs = memories_.garbled.at(there, there_too);
+        const double text = place_pairs::text_at_least(here, here_too, logs, memories_);
         const double with = static_cast<double>(here) * logs.of_share[0];
         const double without = static_cast<double>(here_too) * logs.of_share[share_logs::last];
         first_ += with + without - text;
         size_ += std::abs(with) + std::abs(without) + std::abs(text);
-        const double c = share_logs::changed(0);
-        const double p = (1 - c) * rate + c * (1 - rate);
-        const double q = c * rate + (1 - c) * (1 - rate);
-        slope_ += (1 - 2 * rate) * (static_cast<double>(here) / p - static_cast<double>(here_too) / q);
+        slope_ += static_cast<double>(here) * logs.first_slope - static_cast<double>(here_too) * logs.last_slope;
     }
 
     // At least place_pairs' log-odds: ln of the mean over the shares of

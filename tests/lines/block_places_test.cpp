@@ -1,7 +1,8 @@
 // The typo judge's odds, held to the formula worked out plainly (every
 // ln Γ and log called afresh): the judge remembers small counts' ln Γ and
 // the logs of rates it has seen, which must give the same odds bit for
-// bit, and it may stop weighing once the outcome is certain.
+// bit; given a threshold, it may stop at a bound once the outcome is
+// certain.
 #include "lines/text_evidence.h"
 
 #include <gtest/gtest.h>
@@ -140,17 +141,36 @@ TEST(block_places, the_odds_are_those_of_the_plain_formula_bit_for_bit)
     EXPECT_TRUE(same_bits(every.flipped_bit_log_odds(), plain_flipped_bit_log_odds(every)));
 }
 
-TEST(block_places, weighing_stops_only_where_the_outcome_is_certain)
+TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_odds_do)
 {
+    // Below it, the bound may stand in for the odds, never under them;
+    // above it, the odds of the places weighed, never over them. Text and
+    // garbled bytes, few and many, a bit garbled in few bytes or in many.
     constexpr double threshold = 5.0;
-    const block_places text = places_of(400, 0, 0);
-    ASSERT_LT(text.flipped_bit_log_odds(), threshold);
-    EXPECT_TRUE(same_bits(text.flipped_bit_log_odds(threshold), text.flipped_bit_log_odds()));
-
-    const block_places garbled = places_of(400, 0x40, 0.5);
-    ASSERT_GT(garbled.flipped_bit_log_odds(), threshold);
-    EXPECT_GT(garbled.flipped_bit_log_odds(threshold), threshold);
-    EXPECT_LE(garbled.flipped_bit_log_odds(threshold), garbled.flipped_bit_log_odds());
+    for (const std::size_t copies : {1, 3, 40, 400}) {
+        for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
+            for (const double share : {0.02, 0.5}) {
+                const block_places places = places_of(copies, garbled_bits, share);
+                for (const bool high : {false, true}) {
+                    const double exact = high ? places.flipped_high_bit_log_odds() : places.flipped_bit_log_odds();
+                    const double settled =
+                        high ? places.flipped_high_bit_log_odds(threshold) : places.flipped_bit_log_odds(threshold);
+                    const std::string what = std::to_string(copies) + " copies, bits " + std::to_string(garbled_bits) +
+                                             ", share " + std::to_string(share) + (high ? ", high bit" : "");
+                    if (exact > threshold) {
+                        EXPECT_GT(settled, threshold) << what;
+                        EXPECT_LE(settled, exact) << what;
+                    } else {
+                        EXPECT_LE(settled, threshold) << what;
+                        EXPECT_GE(settled, exact) << what;
+                    }
+                }
+            }
+        }
+    }
+    // Both sides are met.
+    ASSERT_LT(places_of(400, 0, 0).flipped_bit_log_odds(), threshold);
+    ASSERT_GT(places_of(400, 0x40, 0.5).flipped_bit_log_odds(), threshold);
 }
 
 }  // namespace
