@@ -206,17 +206,18 @@ public:
     // one of these many, from nearly none to nearly all.
     static constexpr std::size_t shares = 10;
     static constexpr std::size_t last = shares - 1;
-    struct logs {
-        // The other places' proportion, half a byte of each beforehand.
-        double rate;
-        double of_rate;        // ln rate
-        double of_other_rate;  // ln (1 - rate)
-        // Those of the first and last shares at once, the others once asked
-        // for (`of_every_share`): a bound needs only the first.
-        std::array<double, shares> of_share;
-        bool every_share;
-        // The slope, in the share, of the first share's logs: (1 - 2 rate)
-        // over its rate and over the last's.
+    // What a bound needs, in one cache line: the pair's counts elsewhere
+    // and when they were kept, ln of the other places' proportion (rate)
+    // and of its other side, those of the first and last shares, and the
+    // slope, in the share, of the first share's logs ((1 - 2 rate) over its
+    // rate and over the last's).
+    struct alignas(64) logs {
+        std::uint64_t key;
+        std::uint64_t kept_in;
+        double of_rate;
+        double of_other_rate;
+        double of_first_share;
+        double of_last_share;
         double first_slope;
         double last_slope;
     };
@@ -226,17 +227,23 @@ public:
 
     // The logs of a pair with `there` and `there_too` bytes of its two
     // values at the other places.
-    const logs& at(std::uint64_t there, std::uint64_t there_too) { return find(there, there_too); }
+    const logs& at(std::uint64_t there, std::uint64_t there_too) { return hot_[find(there, there_too)]; }
 
-    const logs& of_every_share(std::uint64_t there, std::uint64_t there_too)
+    // Those and the logs of every share, in order.
+    const logs& of_every_share(std::uint64_t there, std::uint64_t there_too, std::array<double, shares>& of_share)
     {
-        logs& known = find(there, there_too);
-        if (!known.every_share) {
+        const std::size_t slot = find(there, there_too);
+        middle& others = middle_[slot];
+        if (others.kept_in != generation_) {
             for (std::size_t k = 1; k < last; ++k) {
-                known.of_share[k] = of_share(known.rate, k);
+                others.of_share[k - 1] = share_log(rate_of(there, there_too), k);
             }
-            known.every_share = true;
+            others.kept_in = generation_;
         }
+        const logs& known = hot_[slot];
+        of_share[0] = known.of_first_share;
+        std::copy(others.of_share.begin(), others.of_share.end(), of_share.begin() + 1);
+        of_share[last] = known.of_last_share;
         return known;
     }
 
@@ -246,32 +253,47 @@ private:
     // Half full at most: a count not kept yet is found out in a probe or two.
     static constexpr std::size_t most_kept = slots / 2;
     static constexpr std::uint64_t count_bits = 32;
-    static constexpr std::uint64_t largest_kept = (std::uint64_t{1} << count_bits) - 2;
-    // No counts' key: each count is below the largest.
-    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+    static constexpr std::uint64_t largest_kept = (std::uint64_t{1} << count_bits) - 1;
+    // Counts past those kept go to a slot of their own, worked out afresh.
+    static constexpr std::size_t spare = slots;
 
-    logs& find(std::uint64_t there, std::uint64_t there_too)
+    struct middle {
+        std::uint64_t kept_in;
+        std::array<double, shares - 2> of_share;
+    };
+
+    // The other places' proportion, half a byte of each beforehand.
+    static double rate_of(std::uint64_t there, std::uint64_t there_too)
+    {
+        return (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+    }
+
+    std::size_t find(std::uint64_t there, std::uint64_t there_too)
     {
         if (there > largest_kept || there_too > largest_kept) {
-            work_out(there, there_too, spare_);
-            return spare_;
+            work_out(there, there_too, hot_[spare]);
+            middle_[spare].kept_in = 0;
+            return spare;
         }
         const std::uint64_t key = there << count_bits | there_too;
         constexpr std::uint64_t spread = 0x9e3779b97f4a7c15;
         for (std::size_t slot = (key * spread) >> (64 - slot_bits);; slot = (slot + 1) % slots) {
-            if (keys_[slot] == key) {
-                return values_[slot];
-            }
-            if (keys_[slot] == empty) {
+            logs& known = hot_[slot];
+            if (known.kept_in != generation_) {
                 if (kept_ == most_kept) {
-                    std::fill(keys_.begin(), keys_.end(), empty);
+                    // Forget them all: none is of this generation.
+                    ++generation_;
                     kept_ = 0;
                     return find(there, there_too);
                 }
                 ++kept_;
-                keys_[slot] = key;
-                work_out(there, there_too, values_[slot]);
-                return values_[slot];
+                known.key = key;
+                known.kept_in = generation_;
+                work_out(there, there_too, known);
+                return slot;
+            }
+            if (known.key == key) {
+                return slot;
             }
         }
     }
@@ -279,28 +301,27 @@ private:
     // The shares are even about one half, so the rate one share gives a
     // byte with the bit is what the opposite share gives one without: a
     // log each.
-    static double of_share(double rate, std::size_t k)
+    static double share_log(double rate, std::size_t k)
     {
         return std::log((1 - changed(k)) * rate + changed(k) * (1 - rate));
     }
     static void work_out(std::uint64_t there, std::uint64_t there_too, logs& into)
     {
-        const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
-        into.rate = rate;
+        const double rate = rate_of(there, there_too);
         into.of_rate = std::log(rate);
         into.of_other_rate = std::log1p(-rate);
-        into.of_share[0] = of_share(rate, 0);
-        into.of_share[last] = of_share(rate, last);
-        into.every_share = false;
+        into.of_first_share = share_log(rate, 0);
+        into.of_last_share = share_log(rate, last);
         const double c = changed(0);
         into.first_slope = (1 - 2 * rate) / ((1 - c) * rate + c * (1 - rate));
         into.last_slope = (1 - 2 * rate) / (c * rate + (1 - c) * (1 - rate));
     }
 
-    std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(slots, empty);
-    std::unique_ptr<logs[]> values_{new logs[slots]};
+    // Generation 0 is none: every slot starts out free.
+    std::unique_ptr<logs[]> hot_{new logs[slots + 1]()};
+    std::unique_ptr<middle[]> middle_{new middle[slots + 1]()};
+    std::uint64_t generation_ = 1;
     std::size_t kept_ = 0;
-    logs spare_;
 };
 
 // The memories of the verdicts' pairs, kept by each thread from one verdict
@@ -338,11 +359,12 @@ public:
         if (here + here_too == 0) {
             return;
         }
-        const share_logs::logs& logs = memories_.garbled.of_every_share(there, there_too);
+        std::array<double, shares> of_share;
+        const share_logs::logs& logs = memories_.garbled.of_every_share(there, there_too, of_share);
         const double text = text_log(here, here_too, logs, memories_);
         for (std::size_t k = 0; k < shares; ++k) {
-            garbled_[k] += static_cast<double>(here) * logs.of_share[k] +
-                           static_cast<double>(here_too) * logs.of_share[shares - 1 - k] - text;
+            garbled_[k] += static_cast<double>(here) * of_share[k] +
+                           static_cast<double>(here_too) * of_share[shares - 1 - k] - text;
         }
     }
 
@@ -403,8 +425,8 @@ public:
         }
         const share_logs::logs& logs = memories_.garbled.at(there, there_too);
         const double text = place_pairs::text_at_least(here, here_too, logs, memories_);
-        const double with = static_cast<double>(here) * logs.of_share[0];
-        const double without = static_cast<double>(here_too) * logs.of_share[share_logs::last];
+        const double with = static_cast<double>(here) * logs.of_first_share;
+        const double without = static_cast<double>(here_too) * logs.of_last_share;
         first_ += with + without - text;
         size_ += std::abs(with) + std::abs(without) + std::abs(text);
         slope_ += static_cast<double>(here) * logs.first_slope - static_cast<double>(here_too) * logs.last_slope;
