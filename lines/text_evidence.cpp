@@ -248,7 +248,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t slot_bits = 11;
+    static constexpr std::size_t slot_bits = 9;
     static constexpr std::size_t slots = std::size_t{1} << slot_bits;
     // Half full at most: a count not kept yet is found out in a probe or two.
     static constexpr std::size_t most_kept = slots / 2;
