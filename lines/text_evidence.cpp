@@ -495,11 +495,27 @@ double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, do
     if (std::isfinite(enough)) {
         double largest = 0;
         for (std::size_t place = 0; place < 8; ++place) {
+            // The values at the place, for the pairs they are in: the
+            // order of a bound's sum does not matter.
+            std::array<std::uint8_t, 256> present;
+            std::size_t present_ascii = 0;
+            for (std::size_t b = 0; b < ascii; ++b) {
+                present[present_ascii] = static_cast<std::uint8_t>(b);
+                present_ascii += at[place][b] > 0 ? 1 : 0;
+            }
+            std::size_t present_all = present_ascii;
+            for (std::size_t b = ascii; b < 256; ++b) {
+                present[present_all] = static_cast<std::uint8_t>(b);
+                present_all += at[place][b] > 0 ? 1 : 0;
+            }
             for (std::size_t bit = first_bit; bit < bits; ++bit) {
                 const std::size_t mask = std::size_t{1} << bit;
                 place_pairs_bound pairs(memories);
-                for (std::size_t x = 0; x < ascii; ++x) {
-                    if ((x & mask) == 0) {
+                const std::size_t values = mask == ascii ? present_all : present_ascii;
+                for (std::size_t i = 0; i < values; ++i) {
+                    const std::size_t x = present[i] & ~mask;
+                    // A pair of two values present is added once, by its lower one.
+                    if (x == present[i] || at[place][x] == 0) {
                         pairs.add(at[place][x], at[place][x | mask], others[place][x], others[place][x | mask]);
                     }
                 }
