@@ -8,11 +8,18 @@
 # news, notes in text, Markdown or reST), other manual pages (the ones half
 # way between those of the first), and one C header in 16 and one Python
 # file in 3 of the system's.
-# Usage: warning_corpus.sh [--other] FOLDER [MAN_EVERY]
+# With --third, a third set for the false alarms of a rule set on the
+# others: C headers and Python files the second left out (one in 16, one
+# in 3), and half of the Perl modules and documents under /usr/share/perl*.
+# Usage: warning_corpus.sh [--other | --third] FOLDER [MAN_EVERY]
 set -euo pipefail
 other=false
+third=false
 if [ "${1:-}" = --other ]; then
   other=true
+  shift
+elif [ "${1:-}" = --third ]; then
+  third=true
   shift
 fi
 folder=$1
@@ -34,7 +41,12 @@ take() {
   done
 }
 
-if $other; then
+if $third; then
+  find /usr/include -name '*.h' -type f -print0 | sort -z | take headers 16 8
+  find /usr/lib/python3 /usr/lib/python3.* -name '*.py' -type f -print0 2>/dev/null | sort -z | take python 3 1
+  find /usr/share/perl /usr/share/perl5 -type f \( -name '*.pm' -o -name '*.pl' -o -name '*.pod' \) \
+      -print0 2>/dev/null | sort -z | take perl 2 0
+elif $other; then
   find /usr/share/doc -type f \( -iname 'changelog*' -o -iname 'NEWS*' -o -iname 'TODO*' -o -iname 'AUTHORS*' \
       -o -iname '*.txt' -o -iname '*.txt.gz' -o -iname '*.md' -o -iname '*.md.gz' -o -iname '*.rst' \) \
       -print0 | sort -z | take doc 3 0

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace varnelle {
@@ -45,12 +49,53 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
            log_beta(prior, prior);
 }
 
+// log_bits for the many pairs of the verdicts, whose counts are mostly
+// small and the same again and again: each ln Γ of a small count is worked
+// out once a thread (the very values std::lgamma gives, so the sums are
+// those of log_bits, bit for bit).
+class bits_log_odds {
+public:
+    double operator()(std::uint64_t ones, std::uint64_t count)
+    {
+        return half(ones) + half(count - ones) - whole(count) - prior_;
+    }
+
+private:
+    static constexpr std::size_t remembered = 1024;
+    static constexpr double prior = 0.5;
+
+    // ln Γ(n + 1/2) and ln Γ(n + 1).
+    double half(std::uint64_t n) { return remember(half_, n, prior); }
+    double whole(std::uint64_t n) { return remember(whole_, n, 2 * prior); }
+    static double remember(std::array<double, remembered>& known, std::uint64_t n, double offset)
+    {
+        const double x = offset + static_cast<double>(n);
+        if (n >= remembered) {
+            return std::lgamma(x);
+        }
+        if (std::isnan(known[n])) {
+            known[n] = std::lgamma(x);
+        }
+        return known[n];
+    }
+
+    static std::array<double, remembered> unknown()
+    {
+        std::array<double, remembered> values;
+        values.fill(std::numeric_limits<double>::quiet_NaN());
+        return values;
+    }
+    std::array<double, remembered> half_ = unknown();
+    std::array<double, remembered> whole_ = unknown();
+    double prior_ = log_beta(prior, prior);
+};
+
 }  // namespace
 
 namespace {
 
 // ln of the mean of exp(x) over `logs`.
-double log_mean_exp(const std::vector<double>& logs)
+double log_mean_exp(std::span<const double> logs)
 {
     const double most = *std::max_element(logs.begin(), logs.end());
     double sum = 0;
@@ -85,17 +130,48 @@ std::uint64_t block_places::controls(std::size_t place) const
     return count;
 }
 
-double block_places::uneven_controls() const
+namespace {
+
+// Log-odds, in nats, that bytes of a kind (`of_kind` at each place, of
+// `all` there) are not as often at every place.
+double uneven(const std::array<std::uint64_t, 8>& of_kind, const std::array<std::uint64_t, 8>& all)
 {
     double apart = 0;
-    std::uint64_t all_controls = 0;
-    std::uint64_t all = 0;
+    std::uint64_t all_of_kind = 0;
+    std::uint64_t every = 0;
     for (std::size_t place = 0; place < 8; ++place) {
-        apart += log_bits(controls(place), all_bytes(place));
-        all_controls += controls(place);
-        all += all_bytes(place);
+        apart += log_bits(of_kind[place], all[place]);
+        all_of_kind += of_kind[place];
+        every += all[place];
     }
-    return apart - log_bits(all_controls, all);
+    return apart - log_bits(all_of_kind, every);
+}
+
+}  // namespace
+
+double block_places::uneven_controls() const
+{
+    std::array<std::uint64_t, 8> of_kind{};
+    std::array<std::uint64_t, 8> all{};
+    for (std::size_t place = 0; place < 8; ++place) {
+        of_kind[place] = controls(place);
+        all[place] = all_bytes(place);
+    }
+    return uneven(of_kind, all);
+}
+
+double block_places::uneven_high_bytes() const
+{
+    constexpr std::size_t high = 0x80;
+    std::array<std::uint64_t, 8> of_kind{};
+    std::array<std::uint64_t, 8> all{};
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            of_kind[place] += b >= high ? anywhere[place][b] : 0;
+        }
+        all[place] = all_bytes(place);
+    }
+    return uneven(of_kind, all);
 }
 
 double block_places::widest_control_gap() const
@@ -118,6 +194,149 @@ double block_places::widest_control_gap() const
 
 namespace {
 
+// The logs a pair needs of the other places' proportion of it: its own
+// two, for text, and those of each share's rate, for a garbled bit. Many
+// pairs have the same counts elsewhere (few bytes of either value), in one
+// verdict and in the next file's (a run of small files meets the same few
+// again and again), so each is worked out once a thread, up to as many as
+// are kept; then the memory starts afresh.
+class share_logs {
+public:
+    // The share of the bytes a garbled bit changes is not known: evenly
+    // one of these many, from nearly none to nearly all.
+    static constexpr std::size_t shares = 10;
+    static constexpr std::size_t last = shares - 1;
+    // What a bound needs, in one cache line: the pair's counts elsewhere
+    // and when they were kept, ln of the other places' proportion (rate)
+    // and of its other side, those of the first and last shares, and the
+    // slope, in the share, of the first share's logs ((1 - 2 rate) over its
+    // rate and over the last's).
+    struct alignas(64) logs {
+        std::uint64_t key;
+        std::uint64_t kept_in;
+        double of_rate;
+        double of_other_rate;
+        double of_first_share;
+        double of_last_share;
+        double first_slope;
+        double last_slope;
+    };
+
+    // The share of the bytes garbled, the first one (k = 0) least.
+    static double changed(std::size_t k) { return (static_cast<double>(k) + 0.5) / shares; }
+
+    // The logs of a pair with `there` and `there_too` bytes of its two
+    // values at the other places.
+    const logs& at(std::uint64_t there, std::uint64_t there_too) { return hot_[find(there, there_too)]; }
+
+    // Those and the logs of every share, in order.
+    const logs& of_every_share(std::uint64_t there, std::uint64_t there_too, std::array<double, shares>& of_share)
+    {
+        const std::size_t slot = find(there, there_too);
+        middle& others = middle_[slot];
+        if (others.kept_in != generation_) {
+            for (std::size_t k = 1; k < last; ++k) {
+                others.of_share[k - 1] = share_log(rate_of(there, there_too), k);
+            }
+            others.kept_in = generation_;
+        }
+        const logs& known = hot_[slot];
+        of_share[0] = known.of_first_share;
+        std::copy(others.of_share.begin(), others.of_share.end(), of_share.begin() + 1);
+        of_share[last] = known.of_last_share;
+        return known;
+    }
+
+private:
+    static constexpr std::size_t slot_bits = 9;
+    static constexpr std::size_t slots = std::size_t{1} << slot_bits;
+    // Half full at most: a count not kept yet is found out in a probe or two.
+    static constexpr std::size_t most_kept = slots / 2;
+    static constexpr std::uint64_t count_bits = 32;
+    static constexpr std::uint64_t largest_kept = (std::uint64_t{1} << count_bits) - 1;
+    // Counts past those kept go to a slot of their own, worked out afresh.
+    static constexpr std::size_t spare = slots;
+
+    struct middle {
+        std::uint64_t kept_in;
+        std::array<double, shares - 2> of_share;
+    };
+
+    // The other places' proportion, half a byte of each beforehand.
+    static double rate_of(std::uint64_t there, std::uint64_t there_too)
+    {
+        return (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+    }
+
+    std::size_t find(std::uint64_t there, std::uint64_t there_too)
+    {
+        if (there > largest_kept || there_too > largest_kept) {
+            work_out(there, there_too, hot_[spare]);
+            middle_[spare].kept_in = 0;
+            return spare;
+        }
+        const std::uint64_t key = there << count_bits | there_too;
+        constexpr std::uint64_t spread = 0x9e3779b97f4a7c15;
+        for (std::size_t slot = (key * spread) >> (64 - slot_bits);; slot = (slot + 1) % slots) {
+            logs& known = hot_[slot];
+            if (known.kept_in != generation_) {
+                if (kept_ == most_kept) {
+                    // Forget them all: none is of this generation.
+                    ++generation_;
+                    kept_ = 0;
+                    return find(there, there_too);
+                }
+                ++kept_;
+                known.key = key;
+                known.kept_in = generation_;
+                work_out(there, there_too, known);
+                return slot;
+            }
+            if (known.key == key) {
+                return slot;
+            }
+        }
+    }
+
+    // The shares are even about one half, so the rate one share gives a
+    // byte with the bit is what the opposite share gives one without: a
+    // log each.
+    static double share_log(double rate, std::size_t k)
+    {
+        return std::log((1 - changed(k)) * rate + changed(k) * (1 - rate));
+    }
+    static void work_out(std::uint64_t there, std::uint64_t there_too, logs& into)
+    {
+        const double rate = rate_of(there, there_too);
+        into.of_rate = std::log(rate);
+        into.of_other_rate = std::log1p(-rate);
+        into.of_first_share = share_log(rate, 0);
+        into.of_last_share = share_log(rate, last);
+        const double c = changed(0);
+        into.first_slope = (1 - 2 * rate) / ((1 - c) * rate + c * (1 - rate));
+        into.last_slope = (1 - 2 * rate) / (c * rate + (1 - c) * (1 - rate));
+    }
+
+    // Generation 0 is none: every slot starts out free.
+    std::unique_ptr<logs[]> hot_{new logs[slots + 1]()};
+    std::unique_ptr<middle[]> middle_{new middle[slots + 1]()};
+    std::uint64_t generation_ = 1;
+    std::size_t kept_ = 0;
+};
+
+// The memories of the verdicts' pairs, kept by each thread from one verdict
+// to the next (what they hold depends on nothing but the counts).
+struct pair_memories {
+    bits_log_odds own;
+    share_logs garbled;
+
+    static pair_memories& of_this_thread()
+    {
+        thread_local const std::unique_ptr<pair_memories> memories = std::make_unique<pair_memories>();
+        return *memories;
+    }
+};
+
 // One place's bytes against those of the other places, a pair of values
 // that differ in one bit at a time.
 class place_pairs {
@@ -126,11 +345,11 @@ public:
     // (a column of a table: a case, a sign, a script of its own there)
     // rather than in that of the other places.
     static constexpr double own_column = 0.1;
-    // The share of the bytes a garbled bit changes is not known: evenly
-    // one of these many, from nearly none to nearly all.
-    static constexpr std::size_t shares = 10;
+    static inline const double log_alike = std::log(1 - own_column);
+    static inline const double log_own = std::log(own_column);
+    static constexpr std::size_t shares = share_logs::shares;
 
-    explicit place_pairs(std::size_t bit) : mask_(std::size_t{1} << bit) {}
+    place_pairs(std::size_t bit, pair_memories& memories) : mask_(std::size_t{1} << bit), memories_(memories) {}
 
     // The bytes of the pair's value without the bit (`here`) and with it
     // (`here_too`) at the place, and at the other places (`there`,
@@ -140,69 +359,214 @@ public:
         if (here + here_too == 0) {
             return;
         }
-        // The other places' proportion, half a byte of each beforehand.
-        const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
-        const auto log_at = [here, here_too](double r) {
-            return static_cast<double>(here) * std::log(r) + static_cast<double>(here_too) * std::log1p(-r);
-        };
-        const double alike = log_at(rate);
-        const double own = log_bits(here, here + here_too);
+        std::array<double, shares> of_share;
+        const share_logs::logs& logs = memories_.garbled.of_every_share(there, there_too, of_share);
+        const double text = text_log(here, here_too, logs, memories_);
+        for (std::size_t k = 0; k < shares; ++k) {
+            garbled_[k] += static_cast<double>(here) * of_share[k] +
+                           static_cast<double>(here_too) * of_share[shares - 1 - k] - text;
+        }
+    }
+
+    // Log-probability of the pair's bytes at the place as text: in the
+    // other places' proportion, or (a column) in one of its own.
+    static double text_log(std::uint64_t here, std::uint64_t here_too, const share_logs::logs& logs,
+                           pair_memories& memories)
+    {
+        // A count of none adds nothing.
+        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * logs.of_rate) +
+                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * logs.of_other_rate);
+        const double own = memories.own(here, here + here_too);
+        // ln((1 - own_column) e^alike + own_column e^own), the larger one's
+        // exponential being 1.
         const double most = std::max(alike, own);
-        const double text = most + std::log((1 - own_column) * std::exp(alike - most) +
-                                            own_column * std::exp(own - most));
-        // The shares are even about one half, so the rate one share gives a
-        // byte with the bit is what the opposite share gives one without:
-        // a log each.
-        std::array<double, shares> logs;
-        for (std::size_t k = 0; k < shares; ++k) {
-            const double changed = (static_cast<double>(k) + 0.5) / shares;
-            logs[k] = std::log((1 - changed) * rate + changed * (1 - rate));
-        }
-        for (std::size_t k = 0; k < shares; ++k) {
-            garbled_[k] += static_cast<double>(here) * logs[k] +
-                           static_cast<double>(here_too) * logs[shares - 1 - k] - text;
-        }
+        const double alike_part = alike == most ? 1.0 : std::exp(alike - most);
+        const double own_part = own == most ? 1.0 : std::exp(own - most);
+        return most + std::log((1 - own_column) * alike_part + own_column * own_part);
+    }
+    // At most text_log, with no exponential: the larger of its two terms.
+    static double text_at_least(std::uint64_t here, std::uint64_t here_too, const share_logs::logs& logs,
+                                pair_memories& memories)
+    {
+        const double alike = (here == 0 ? 0.0 : static_cast<double>(here) * logs.of_rate) +
+                             (here_too == 0 ? 0.0 : static_cast<double>(here_too) * logs.of_other_rate);
+        const double own = memories.own(here, here + here_too);
+        return std::max(log_alike + alike, log_own + own);
     }
 
     std::size_t mask() const { return mask_; }
 
     // Log-odds that the bit is garbled at the place, against text.
-    double log_odds() const { return log_mean_exp(std::vector<double>(garbled_.begin(), garbled_.end())); }
+    double log_odds() const { return log_mean_exp(garbled_); }
 
 private:
     std::size_t mask_;
+    pair_memories& memories_;
     std::array<double, shares> garbled_{};
+};
+
+// An upper bound on place_pairs' log-odds from the first share's logs
+// alone, and text's likelihood bounded by the larger of its two terms: no
+// exponential, and a third of the logs. What a pair adds for a share c, ln
+// of the likelihood of its bytes at rate + c (1 - 2 rate), is concave in c,
+// and so is the sum: it lies below its tangent at the first share, whose
+// slope takes no log. Text, garbled nowhere, is far below the odds that
+// matter, so the bound mostly settles the verdict without the other shares.
+class place_pairs_bound {
+public:
+    static constexpr std::size_t shares = share_logs::shares;
+
+    explicit place_pairs_bound(pair_memories& memories) : memories_(memories) {}
+
+    void add(std::uint64_t here, std::uint64_t here_too, std::uint64_t there, std::uint64_t there_too)
+    {
+        if (here + here_too == 0) {
+            return;
+        }
+        const share_logs::logs& logs = memories_.garbled.at(there, there_too);
+        const double text = place_pairs::text_at_least(here, here_too, logs, memories_);
+        const double with = static_cast<double>(here) * logs.of_first_share;
+        const double without = static_cast<double>(here_too) * logs.of_last_share;
+        first_ += with + without - text;
+        size_ += std::abs(with) + std::abs(without) + std::abs(text);
+        slope_ += static_cast<double>(here) * logs.first_slope - static_cast<double>(here_too) * logs.last_slope;
+    }
+
+    // At least place_pairs' log-odds: ln of the mean over the shares of
+    // e^(first + slope (c_k - c_0)), c_k - c_0 = k / shares.
+    double log_odds_at_most() const
+    {
+        const double step = slope_ / shares;
+        // Rising or near flat, the mean is at most its largest term;
+        // falling, a geometric series.
+        constexpr double flat = -1e-3;
+        const double of_mean = step > flat ? std::max(0.0, step * (shares - 1))
+                                           : std::log(std::expm1(step * shares) / std::expm1(step) / shares);
+        return first_ + of_mean;
+    }
+
+    // The sum of the sizes of what was added: rounding errs by far less
+    // than a millionth of it.
+    double size() const { return size_; }
+
+private:
+    pair_memories& memories_;
+    double first_ = 0;
+    double slope_ = 0;
+    double size_ = 0;
 };
 
 }  // namespace
 
-double block_places::flipped_bit_log_odds() const
+namespace {
+
+using place_counts = std::array<std::array<std::uint32_t, 256>, 8>;
+
+// Log-odds, in nats, that a bit from `first_bit` up at some place is
+// changed at random in a share of the bytes, against the place holding
+// text: in each pair of values that differ in that bit, the proportion of
+// the other places, or (a column) one of its own. Where they are at most
+// `enough`, exactly or an upper bound that is still below it; above, a
+// lower bound that is still above it.
+double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, double enough)
 {
     // Pairs of ASCII values and, for 0x80, their partners in the upper half:
     // two bytes of the upper half are letters of some script, whose low bits
     // are the letter's own.
     constexpr std::size_t ascii = 0x80;
-    std::vector<double> logs;
+    constexpr std::size_t bits = 8;
+    std::array<std::uint64_t, 256> everywhere{};
     for (std::size_t place = 0; place < 8; ++place) {
-        std::array<std::uint64_t, 256> others{};
-        for (std::size_t other = 0; other < 8; ++other) {
-            for (std::size_t b = 0; b < 256 && other != place; ++b) {
-                others[b] += inside[other][b];
-            }
+        for (std::size_t b = 0; b < 256; ++b) {
+            everywhere[b] += at[place][b];
         }
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-            place_pairs pairs(bit);
-            for (std::size_t x = 0; x < ascii; ++x) {
-                if ((x & pairs.mask()) == 0) {
-                    const std::size_t y = x | pairs.mask();
-                    pairs.add(inside[place][x], inside[place][y], others[x], others[y]);
-                }
-            }
-            logs.push_back(pairs.log_odds());
+    }
+    pair_memories& memories = pair_memories::of_this_thread();
+    std::array<double, 8 * bits> all_logs;
+    const std::size_t weighed = 8 * (bits - first_bit);
+    const std::span<double> logs(all_logs.data(), weighed);
+    std::array<std::array<std::uint64_t, 256>, 8> others;
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            others[place][b] = everywhere[b] - at[place][b];
         }
     }
     // Each place and bit alike beforehand.
+    if (std::isfinite(enough)) {
+        double largest = 0;
+        for (std::size_t place = 0; place < 8; ++place) {
+            // The values at the place, for the pairs they are in: the
+            // order of a bound's sum does not matter.
+            std::array<std::uint8_t, 256> present;
+            std::size_t present_ascii = 0;
+            for (std::size_t b = 0; b < ascii; ++b) {
+                present[present_ascii] = static_cast<std::uint8_t>(b);
+                present_ascii += at[place][b] > 0 ? 1 : 0;
+            }
+            std::size_t present_all = present_ascii;
+            for (std::size_t b = ascii; b < 256; ++b) {
+                present[present_all] = static_cast<std::uint8_t>(b);
+                present_all += at[place][b] > 0 ? 1 : 0;
+            }
+            for (std::size_t bit = first_bit; bit < bits; ++bit) {
+                const std::size_t mask = std::size_t{1} << bit;
+                place_pairs_bound pairs(memories);
+                const std::size_t values = mask == ascii ? present_all : present_ascii;
+                for (std::size_t i = 0; i < values; ++i) {
+                    const std::size_t x = present[i] & ~mask;
+                    // A pair of two values present is added once, by its lower one.
+                    if (x == present[i] || at[place][x] == 0) {
+                        pairs.add(at[place][x], at[place][x | mask], others[place][x], others[place][x | mask]);
+                    }
+                }
+                logs[place * (bits - first_bit) + bit - first_bit] = pairs.log_odds_at_most();
+                largest = std::max(largest, pairs.size());
+            }
+        }
+        constexpr double beyond_rounding = 1e-6;
+        constexpr double rounding_share = 1e-9;
+        const double at_most = log_mean_exp(logs);
+        if (at_most < enough - beyond_rounding - rounding_share * largest) {
+            return at_most;
+        }
+    }
+    double most_likely = -std::numeric_limits<double>::infinity();
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t bit = first_bit; bit < bits; ++bit) {
+            place_pairs pairs(bit, memories);
+            for (std::size_t x = 0; x < ascii; ++x) {
+                if ((x & pairs.mask()) == 0) {
+                    const std::size_t y = x | pairs.mask();
+                    pairs.add(at[place][x], at[place][y], others[place][x], others[place][y]);
+                }
+            }
+            double& odds = logs[place * (bits - first_bit) + bit - first_bit];
+            odds = pairs.log_odds();
+            most_likely = std::max(most_likely, odds);
+        }
+        // The odds are at least those of the most likely place and bit
+        // alone, less the log of how many there are: once that is past
+        // `enough`, the places left cannot change the outcome.
+        constexpr double beyond_rounding = 1e-6;
+        const double at_least = most_likely - std::log(static_cast<double>(logs.size()));
+        if (at_least > enough + beyond_rounding) {
+            return at_least;
+        }
+    }
     return log_mean_exp(logs);
+}
+
+}  // namespace
+
+double block_places::flipped_bit_log_odds(double enough) const
+{
+    return flipped_bit_log_odds_of(inside, 0, enough);
+}
+
+double block_places::flipped_high_bit_log_odds(double enough) const
+{
+    constexpr std::size_t high_bit = 7;
+    return flipped_bit_log_odds_of(anywhere, high_bit, enough);
 }
 
 bool block_places::garbled() const
@@ -216,20 +580,24 @@ bool block_places::garbled() const
     // stays below 4 over two corpora of this machine's files; see
     // bench/warning_corpus.sh).
     constexpr double least_flipped_bit = 5.0;
-    if (uneven_controls() > most_uneven_controls && widest_control_gap() >= widest_controls) {
+    const double uneven = uneven_controls();
+    if (uneven > most_uneven_controls && widest_control_gap() >= widest_controls) {
         return true;
     }
     // Pairs are judged against text. Data of every byte value (binary kept
     // as lines) has control bytes alike at every place, and its places hold
     // what the data holds there; a typo garbles text, whose control bytes
-    // gather where bits were garbled.
+    // gather where bits were garbled. (A typo that garbles every place puts
+    // control bytes at each, but its high bit only at some: the others keep
+    // the text's.)
     constexpr double data_controls = 0.01;
-    bool controls_everywhere = uneven_controls() <= 0;
+    bool controls_everywhere = uneven <= 0 && uneven_high_bytes() <= 0;
     for (std::size_t place = 0; place < 8; ++place) {
         controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
                                                          data_controls * static_cast<double>(all_bytes(place));
     }
-    return !controls_everywhere && flipped_bit_log_odds() > least_flipped_bit;
+    return !controls_everywhere && (flipped_bit_log_odds(least_flipped_bit) > least_flipped_bit ||
+                                    flipped_high_bit_log_odds(least_flipped_bit) > least_flipped_bit);
 }
 
 double text_evidence::password_log_odds() const
@@ -255,10 +623,11 @@ bool text_evidence::weigh_noise() const
 {
     // Set by bench/warning_figures.cpp over real text files: no false alarm,
     // and a warning for all but the shortest files under a wrong password.
+    // The typo test last: it costs the most, and it is not needed once
+    // another sign has spoken.
     constexpr double least_log_odds = 0.0;
-    const bool partial_key = places.garbled();
-    return password_log_odds() < least_log_odds || partial_key || line_ends.not_cipher_lines ||
-           (damaged >= 2 && damaged > lines);
+    return line_ends.not_cipher_lines || (damaged >= 2 && damaged > lines) ||
+           password_log_odds() < least_log_odds || places.garbled();
 }
 
 std::vector<std::string> text_evidence::remarks() const

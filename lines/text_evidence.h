@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ struct block_places {
 
     // Log-odds, in nats, that control bytes are not as often at every place.
     double uneven_controls() const;
+    // The same for bytes with the high bit set.
+    double uneven_high_bytes() const;
     // How far the share of control bytes at one place is above that over
     // all places, at most (0 to 1).
     double widest_control_gap() const;
@@ -65,8 +68,16 @@ struct block_places {
     // Log-odds, in nats, that some bit at some place is changed at random in
     // a share of the bytes, against the place holding text: in each pair of
     // values that differ in that bit, the proportion of the other places,
-    // or (a column) one of its own.
-    double flipped_bit_log_odds() const;
+    // or (a column) one of its own. Exact with no `enough`; else, where it
+    // is at most `enough`, exact or an upper bound still below it (the
+    // tangent at the least share), and above, a lower bound still above it
+    // (the places left unweighed).
+    double flipped_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
+    // The same for the high bit alone, over every group: line starts and
+    // filling are places of their own for the low bits (capitals,
+    // indentation, blanks), but the script a letter is in does not depend
+    // on where in a line it stands.
+    double flipped_high_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;

@@ -134,6 +134,27 @@ TEST_F(decrypt_verdicts, a_typo_that_changes_four_bits_of_each_block_is_warned_a
     EXPECT_EQ(decrypt(encrypted), "");
 }
 
+// Lines of one or two groups have no group inside a line to judge the
+// places by. A typo that sets the high bit at random at a place of ASCII
+// text shows in every group all the same: no other place has it. Text in
+// another script has it at every place, also in short lines.
+TEST_F(decrypt_verdicts, a_typo_that_sets_the_high_bit_at_one_place_is_warned_about_in_short_lines)
+{
+    const std::string list =
+        "milk, 2 litres\r\nbread\r\nsix eggs\r\nbutter\r\napples (green)\r\ncoffee beans\r\n"
+        "soap\r\nrice, 1 kg\r\n";
+    const std::string encrypted = encrypt(list);
+    EXPECT_EQ(decrypt(encrypted, "fixiure1").substr(0, not_text.size()), not_text);
+    EXPECT_EQ(decrypt(encrypted), "");
+
+    const std::string greek =
+        "\xce\xb3\xce\xac\xce\xbb\xce\xb1\r\n\xcf\x88\xcf\x89\xce\xbc\xce\xaf\r\n"
+        "\xce\xb1\xcf\x85\xce\xb3\xce\xac\r\n\xce\xb2\xce\xbf\xcf\x8d\xcf\x84\xcf\x85\xcf\x81\xce\xbf\r\n"
+        "\xce\xbc\xce\xae\xce\xbb\xce\xb1 2 kg\r\n\xce\xba\xce\xb1\xcf\x86\xce\xad\xcf\x82\r\n";
+    EXPECT_EQ(decrypt(encrypt(greek)), "");
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), greek);
+}
+
 // Tables hold bytes of their own at fixed places of a block (a column of
 // signs, of tabs, of letters in UTF-8): text all the same, under the right
 // password; a typo or a wrong password is still warned about.

@@ -1,0 +1,176 @@
+// The typo judge's odds, held to the formula worked out plainly (every
+// ln Γ and log called afresh): the judge remembers small counts' ln Γ and
+// the logs of rates it has seen, which must give the same odds bit for
+// bit; given a threshold, it may stop at a bound once the outcome is
+// certain.
+#include "lines/text_evidence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using varnelle::block_places;
+
+double log_beta(double a, double b)
+{
+    return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+}
+
+double log_bits(std::uint64_t ones, std::uint64_t count)
+{
+    return log_beta(0.5 + static_cast<double>(ones), 0.5 + static_cast<double>(count - ones)) -
+           log_beta(0.5, 0.5);
+}
+
+double log_mean_exp(const std::vector<double>& logs)
+{
+    double most = logs[0];
+    for (const double log : logs) {
+        most = std::max(most, log);
+    }
+    double sum = 0;
+    for (const double log : logs) {
+        sum += std::exp(log - most);
+    }
+    return most + std::log(sum / static_cast<double>(logs.size()));
+}
+
+// Each pair at each place: text (the other places' proportion, or a
+// column's own at one time in ten) against a bit changed in one of ten
+// shares of the bytes.
+double plain_flipped_bit_log_odds(const block_places& places)
+{
+    std::vector<double> by_place_and_bit;
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t mask = std::size_t{1} << bit;
+            std::vector<double> garbled(10, 0.0);
+            for (std::size_t x = 0; x < 0x80; ++x) {
+                if ((x & mask) != 0) {
+                    continue;
+                }
+                const std::size_t y = x | mask;
+                const std::uint64_t here = places.inside[place][x];
+                const std::uint64_t here_too = places.inside[place][y];
+                std::uint64_t there = 0;
+                std::uint64_t there_too = 0;
+                for (std::size_t other = 0; other < 8; ++other) {
+                    there += other == place ? 0 : places.inside[other][x];
+                    there_too += other == place ? 0 : places.inside[other][y];
+                }
+                if (here + here_too == 0) {
+                    continue;
+                }
+                const double rate = (static_cast<double>(there) + 0.5) / (static_cast<double>(there + there_too) + 1);
+                const double alike =
+                    static_cast<double>(here) * std::log(rate) + static_cast<double>(here_too) * std::log1p(-rate);
+                const double own = log_bits(here, here + here_too);
+                const double most = std::max(alike, own);
+                const double text = most + std::log(0.9 * std::exp(alike - most) + 0.1 * std::exp(own - most));
+                std::vector<double> logs(10);
+                for (std::size_t k = 0; k < 10; ++k) {
+                    const double changed = (static_cast<double>(k) + 0.5) / 10;
+                    logs[k] = std::log((1 - changed) * rate + changed * (1 - rate));
+                }
+                for (std::size_t k = 0; k < 10; ++k) {
+                    garbled[k] += static_cast<double>(here) * logs[k] +
+                                  static_cast<double>(here_too) * logs[9 - k] - text;
+                }
+            }
+            by_place_and_bit.push_back(log_mean_exp(garbled));
+        }
+    }
+    return log_mean_exp(by_place_and_bit);
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Groups of English text, `copies` times over, with `garbled_bits` changed
+// at random in a share of the bytes at place 3.
+block_places places_of(std::size_t copies, unsigned garbled_bits, double share)
+{
+    const std::string text =
+        "The quick brown fox jumps over the lazy dog, and then it runs away into the WOODS; "
+        "nobody saw it again (until 1987), when a #hunter found its tracks near the old_mill.";
+    std::mt19937 random(7);
+    std::bernoulli_distribution changed(share);
+    block_places places;
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        for (std::size_t at = copy % 5; at + 8 <= text.size(); at += 8) {
+            unsigned char block[8];
+            std::memcpy(block, text.data() + at, 8);
+            if (changed(random)) {
+                block[3] = static_cast<unsigned char>(block[3] ^ garbled_bits);
+            }
+            places.count(block);
+            places.count_all(block);
+        }
+    }
+    return places;
+}
+
+TEST(block_places, the_odds_are_those_of_the_plain_formula_bit_for_bit)
+{
+    // Few bytes, many (counts past the small ones remembered, rates past
+    // the many remembered), text and garbled.
+    for (const std::size_t copies : {1, 3, 40, 400, 5000}) {
+        for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
+            const block_places places = places_of(copies, garbled_bits, 0.5);
+            EXPECT_TRUE(same_bits(places.flipped_bit_log_odds(), plain_flipped_bit_log_odds(places)))
+                << copies << " copies, bits " << garbled_bits << ": " << places.flipped_bit_log_odds() << " against "
+                << plain_flipped_bit_log_odds(places);
+        }
+    }
+    // Every value at every place, in counts of every size.
+    block_places every;
+    std::mt19937 random(11);
+    for (auto& place : every.inside) {
+        for (auto& count : place) {
+            count = std::uniform_int_distribution<std::uint32_t>(0, 3000)(random);
+        }
+    }
+    EXPECT_TRUE(same_bits(every.flipped_bit_log_odds(), plain_flipped_bit_log_odds(every)));
+}
+
+TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_odds_do)
+{
+    // Below it, the bound may stand in for the odds, never under them;
+    // above it, the odds of the places weighed, never over them. Text and
+    // garbled bytes, few and many, a bit garbled in few bytes or in many.
+    constexpr double threshold = 5.0;
+    for (const std::size_t copies : {1, 3, 40, 400}) {
+        for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
+            for (const double share : {0.02, 0.5}) {
+                const block_places places = places_of(copies, garbled_bits, share);
+                for (const bool high : {false, true}) {
+                    const double exact = high ? places.flipped_high_bit_log_odds() : places.flipped_bit_log_odds();
+                    const double settled =
+                        high ? places.flipped_high_bit_log_odds(threshold) : places.flipped_bit_log_odds(threshold);
+                    const std::string what = std::to_string(copies) + " copies, bits " + std::to_string(garbled_bits) +
+                                             ", share " + std::to_string(share) + (high ? ", high bit" : "");
+                    if (exact > threshold) {
+                        EXPECT_GT(settled, threshold) << what;
+                        EXPECT_LE(settled, exact) << what;
+                    } else {
+                        EXPECT_LE(settled, threshold) << what;
+                        EXPECT_GE(settled, exact) << what;
+                    }
+                }
+            }
+        }
+    }
+    // Both sides are met.
+    ASSERT_LT(places_of(400, 0, 0).flipped_bit_log_odds(), threshold);
+    ASSERT_GT(places_of(400, 0x40, 0.5).flipped_bit_log_odds(), threshold);
+}
+
+}  // namespace
