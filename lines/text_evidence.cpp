@@ -1,5 +1,7 @@
 #include "lines/text_evidence.h"
 
+#include "lines/log_gamma.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,19 +27,19 @@ double filling_log_odds(const std::array<std::uint64_t, 9>& trailing_blanks)
     for (std::size_t k = 0; k < trailing_blanks.size(); ++k) {
         const auto count = static_cast<double>(trailing_blanks[k]);
         lines += count;
-        log_text += std::lgamma(prior + count) - std::lgamma(prior);
+        log_text += log_gamma(prior + count) - log_gamma(prior);
         const double noise = k < 8 ? static_cast<double>(k) * std::log(1.0 / 256) + std::log(255.0 / 256)
                                    : 8 * std::log(1.0 / 256);
         log_noise += count * noise;
     }
-    log_text += std::lgamma(prior * kinds) - std::lgamma(prior * kinds + lines);
+    log_text += log_gamma(prior * kinds) - log_gamma(prior * kinds + lines);
     return log_text - log_noise;
 }
 
 // ln B(a, b), the Beta function.
 double log_beta(double a, double b)
 {
-    return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+    return log_gamma(a) + log_gamma(b) - log_gamma(a + b);
 }
 
 // Log-probability of a sequence with `ones` of `count` bits set, its rate
@@ -51,7 +53,7 @@ double log_bits(std::uint64_t ones, std::uint64_t count)
 
 // log_bits for the many pairs of the verdicts, whose counts are mostly
 // small and the same again and again: each ln Γ of a small count is worked
-// out once a thread (the very values std::lgamma gives, so the sums are
+// out once a thread (the very values log_gamma gives, so the sums are
 // those of log_bits, bit for bit).
 class bits_log_odds {
 public:
@@ -71,10 +73,10 @@ private:
     {
         const double x = offset + static_cast<double>(n);
         if (n >= remembered) {
-            return std::lgamma(x);
+            return log_gamma(x);
         }
         if (std::isnan(known[n])) {
-            known[n] = std::lgamma(x);
+            known[n] = log_gamma(x);
         }
         return known[n];
     }

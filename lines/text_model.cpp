@@ -1,5 +1,7 @@
 #include "lines/text_model.h"
 
+#include "lines/log_gamma.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,8 +93,8 @@ double text_model::evidence(const byte_counts& counts, std::uint64_t total) cons
     // The probability of the bytes, one after another, each predicted from
     // the pseudo-counts and the bytes before it: a ratio of Gamma functions,
     // whatever their order.
-    double log_text = std::lgamma(pseudo_total_) -
-                      std::lgamma(pseudo_total_ + static_cast<double>(total));
+    double log_text = log_gamma(pseudo_total_) -
+                      log_gamma(pseudo_total_ + static_cast<double>(total));
     // Most bytes come once or twice in a stretch weighed: then the ratio is
     // a product of one or two terms, the first of them known.
     constexpr std::uint64_t few = 2;
@@ -104,8 +106,8 @@ double text_model::evidence(const byte_counts& counts, std::uint64_t total) cons
         if (count <= few) {
             log_text += log_pseudo_counts_[b] + (count == 2 ? std::log(pseudo_counts_[b] + 1) : 0.0);
         } else {
-            log_text += std::lgamma(pseudo_counts_[b] + static_cast<double>(count)) -
-                        std::lgamma(pseudo_counts_[b]);
+            log_text += log_gamma(pseudo_counts_[b] + static_cast<double>(count)) -
+                        log_gamma(pseudo_counts_[b]);
         }
     }
     return log_text + static_cast<double>(total) * std::log(256.0);
