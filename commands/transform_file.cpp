@@ -62,8 +62,8 @@ void encrypt_lines(const std::string& input_path, const std::string& output_path
 void decrypt_lines(const std::string& input_path, const std::string& output_path, const block_cipher& cipher,
                    work_control& control, const transform_options& options, transform_result& result)
 {
-    encrypted_input input =
-        options.input ? encrypted_input(*options.input, cipher) : encrypted_input(input_path, cipher);
+    encrypted_input input = options.input ? encrypted_input(*options.input, cipher, options.grow_share)
+                                          : encrypted_input(input_path, cipher, options.grow_share);
     const std::uint64_t total = input.size();
     const file_share share = share_given(options, total);
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);

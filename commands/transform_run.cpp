@@ -254,6 +254,7 @@ void transform_run::admit()
         options.earlier_outputs = nullptr;
         entry* const at_work = file.get();
         options.share_for = [this, at_work](std::uint64_t input_size) { return share_for(*at_work, input_size); };
+        options.grow_share = [this, at_work](std::size_t more) { grow_share(*at_work, more); };
         file->control = std::make_unique<file_at_work_control>(control_.longest_sync_wait(), stopping_);
         {
             const std::lock_guard lock(mutex_);
@@ -415,6 +416,9 @@ void transform_run::work()
         --unfinished_;
         bytes_at_work_ -= file->bytes;
         file->bytes = 0;
+        if (growing_ == file->number) {
+            growing_.reset();
+        }
         room_made_.notify_all();
         work_done_.notify_one();
     }
@@ -462,6 +466,18 @@ file_share transform_run::share_for(entry& file, std::uint64_t input_size)
         }
         room_made_.wait(lock);
     }
+}
+
+void transform_run::grow_share(entry& file, std::size_t more)
+{
+    std::unique_lock lock(mutex_);
+    room_made_.wait(lock, [&] { return stopping_ || !growing_ || *growing_ == file.number; });
+    if (stopping_) {
+        throw command_interrupted{};
+    }
+    growing_ = file.number;
+    bytes_at_work_ += more;
+    file.bytes += more;
 }
 
 void transform_run::store_anyway(settled_file& file)

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,16 @@ public:
         // many, then at each doubling.
         std::size_t weigh_held_from = 4096;
         line_end_lattice::weights weights;
+        // Asked before the buffer grows past what it starts with
+        // (`bytes_at_start`), by how many bytes: it may wait for the room,
+        // or throw. The buffer grows as bytes in doubt are held, up to
+        // hold_limit and a read; the bytes read and decided are the same.
+        std::function<void(std::size_t more)> before_growing = nullptr;
     };
+    // What the buffer starts with, for a source of `source_size` bytes (0:
+    // unknown): two reads, or the whole source if smaller, with what is
+    // kept before the next byte handed out.
+    static std::size_t bytes_at_start(const limits& bounds, std::uint64_t source_size);
 
     // `cipher` (under the password of the file) decrypts the readings in
     // question and the lines the text is learnt from.
@@ -108,6 +118,8 @@ private:
     bool take_run(decided_run& run);
     void advance();
     void compact();
+    // Room for `held` bytes in buffer_: grown, asking limits_ first.
+    void make_room(std::size_t held);
     void scan();
     void take_pairs(bool all);
     void found_pair(std::uint64_t pair);
@@ -135,6 +147,7 @@ private:
     limits limits_;
     line_end_lattice lattice_;
     aligned_buffer buffer_;
+    std::size_t most_held_;  // what buffer_ may grow to
     std::vector<unsigned char> scratch_;
     repeated_blocks seen_blocks_;
     std::uint64_t base_ = 0;     // offset of buffer_[0]
