@@ -5,6 +5,7 @@
 #pragma once
 
 #include "commands/transform_file.h"
+#include "lines/cipher_line_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,9 @@ struct granted_share {
 
 // The bytes a file of `input_size` allocates at work with `threads` threads
 // and text read (encrypting) or cipher bytes chunked (decrypting)
-// `chunk_bytes` at a time.
+// `chunk_bytes` at a time, and (decrypting) read `reads_ahead` reads ahead.
 std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_size, std::size_t threads,
-                            std::size_t chunk_bytes);
+                            std::size_t chunk_bytes, std::size_t reads_ahead = cipher_line_reader::reads_ahead);
 
 // The share of a file of `input_size`, one of `sharing` files at work at
 // once on `threads` threads, within `room` bytes: an even part of the

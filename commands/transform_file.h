@@ -27,6 +27,9 @@ struct file_share {
     // The text read at once (encrypting) or the cipher bytes of one chunk
     // (decrypting); 0: the usual.
     std::size_t chunk_bytes = 0;
+    // Decrypting on several threads: the reads made ahead of the reader at
+    // most; 0: the usual.
+    std::size_t reads_ahead = 0;
 };
 
 struct transform_options {

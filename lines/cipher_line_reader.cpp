@@ -69,14 +69,14 @@ void cipher_line_reader::make_room(std::size_t held)
     buffer_ = std::move(larger);
 }
 
-void cipher_line_reader::read_ahead_on_a_thread()
+void cipher_line_reader::read_ahead_on_a_thread(std::size_t reads)
 {
     // A regular file only: its reads are whole whoever makes them, so the
     // bytes come in the same reads, and a stream is not waited on. A file
     // of a read or two is over before a thread would help.
     if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
         source_.size() > 2 * limits_.read_size) {
-        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, reads_ahead);
+        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, std::max<std::size_t>(1, reads));
     }
 }
 

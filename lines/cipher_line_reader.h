@@ -95,14 +95,15 @@ public:
     bool next_run(decided_run& run);
     // Reads a large file ahead on a thread of its own, which finds its
     // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
-    // the first read only; nothing for a stream or a small file.
-    void read_ahead_on_a_thread();
+    // the first read only; nothing for a stream or a small file. `reads`
+    // ahead at most (fewer: less memory, where several files share it).
+    void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
     // What reading ahead allocates: each read's bytes and (in the worst
     // case, a pair at every other byte) its pairs.
-    static constexpr std::size_t bytes_read_ahead(const limits& bounds)
+    static constexpr std::size_t bytes_read_ahead(const limits& bounds, std::size_t reads = reads_ahead)
     {
-        return reads_ahead * (bounds.read_size + bounds.read_size / 2 * sizeof(std::int32_t));
+        return reads * (bounds.read_size + bounds.read_size / 2 * sizeof(std::int32_t));
     }
 
     line_end_facts facts() const;
