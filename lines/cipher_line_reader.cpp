@@ -221,7 +221,12 @@ void cipher_line_reader::advance()
     compact();
     const std::size_t room = most_held_ - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
-        const std::size_t capacity = std::min(room, limits_.read_size);
+        std::size_t capacity = std::min(room, limits_.read_size);
+        // A file of known size gives no more than what is left of it: room
+        // for one byte past that sees its end (a small file needs no more).
+        if (const std::uint64_t size = source_.size(); size != 0) {
+            capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - std::min(size, end_) + 1));
+        }
         make_room(static_cast<std::size_t>(end_ - base_) + capacity);
         unsigned char* const into = buffer_.data() + (end_ - base_);
         const std::size_t got = ahead_ ? ahead_->read(into, capacity, ahead_pairs_) : source_.read(into, capacity);
