@@ -132,7 +132,19 @@ void transform_run::commit()
         return;
     }
     try {
-        work_until([this] { return unsettled_.empty(); });
+        if (unsettled_.size() == 1 && !unsettled_.front()->admitted) {
+            // A file alone: on this thread, as with one thread, so that it
+            // starts and waits on no thread it does not use.
+            std::unique_ptr<entry> file = std::move(unsettled_.front());
+            unsettled_.pop_front();
+            {
+                const std::lock_guard lock(mutex_);
+                --unfinished_;
+            }
+            run_now(*file);
+        } else {
+            work_until([this] { return unsettled_.empty(); });
+        }
         commit_waiting();
     } catch (const command_interrupted&) {
         stop();
@@ -327,8 +339,11 @@ void transform_run::commit_waiting()
     std::vector<std::optional<std::string>> failures;
     // A window's events go on while the disk is at it (a syncfs can take
     // longer than a window may wait); a stop does not break it off halfway.
+    // With no longest wait (varnelle-cli) the flush goes on this thread: a
+    // thread for it cost a start and a wake-up a group, and a stop asked
+    // meanwhile is seen at the next yield all the same.
     bool interrupted = false;
-    if (stopped_ || (one_at_a_time_ && control_.longest_sync_wait() == std::chrono::milliseconds{})) {
+    if (stopped_ || control_.longest_sync_wait() == std::chrono::milliseconds{}) {
         failures = commit_together(outputs);
     } else {
         std::future<std::vector<std::optional<std::string>>> done =
