@@ -98,14 +98,15 @@ awk -v rounds="$rounds" -v tool_list="$tools" '
   { t[$1, $2, $3] = $4 / 1e3 }
   END {
     n = split(tool_list, tool, " ")
-    printf "%-8s %-8s %9s %8s  %s\n", "way", "tool", "ms", "of cp", "each round of cp"
+    printf "%-8s %-8s %9s %8s %8s  %s\n", "way", "tool", "ms", "of cp", "of this", "each round of cp"
     for (w = 1; w <= 2; w++) for (k = 1; k <= n; k++) {
       way = w == 1 ? "encrypt" : "decrypt"
       line = ""
       for (r = 1; r <= rounds; r++) {
-        ms[r] = t[tool[k], way, r]; ratio[r] = ms[r] / t["cp", way, r]
+        ms[r] = t[tool[k], way, r]; ratio[r] = ms[r] / t["cp", way, r]; of_this[r] = ms[r] / t["this", way, r]
         line = line sprintf(" %.2f", ratio[r])
       }
-      printf "%-8s %-8s %9.1f %7.2fx %s\n", way, tool[k], median(ms, rounds), median(ratio, rounds), line
+      printf "%-8s %-8s %9.1f %7.2fx %7.2fx %s\n", way, tool[k], median(ms, rounds), median(ratio, rounds),
+        median(of_this, rounds), line
     }
   }' "$results"

@@ -297,23 +297,28 @@ void transform_run::settle_done()
 
 void transform_run::settle(entry& file)
 {
-    settled_file settled{file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)};
-    const transform_result::outcome status = settled.result.status;
+    // Made once and never moved again: a result holds its evidence (some
+    // 18 KiB), and a group of them moved about cost more than the notes'
+    // own bytes.
+    auto settled = std::make_unique<settled_file>(file.number, std::move(file.input_path),
+                                                  std::move(file.output_path), std::move(*file.result));
+    file.result.reset();
+    const transform_result::outcome status = settled->result.status;
     const bool completed = status == transform_result::outcome::completed;
     // An output kept for a question is the run's until it is answered.
-    const bool kept = status == transform_result::outcome::not_stored && settled.result.unnamed_output;
+    const bool kept = status == transform_result::outcome::not_stored && settled->result.unnamed_output;
     if (completed || kept) {
         if (file.there_known) {
-            outputs_.add(settled.input_path, settled.output_path, file.there);
+            outputs_.add(settled->input_path, settled->output_path, file.there);
         } else {
-            outputs_.add(settled.input_path, settled.output_path);
+            outputs_.add(settled->input_path, settled->output_path);
         }
     }
-    if (!completed || !settled.result.unnamed_output) {
-        on_settled_(settled);
+    if (!completed || !settled->result.unnamed_output) {
+        on_settled_(*settled);
         return;
     }
-    waiting_bytes_ += settled.result.unnamed_output->size();
+    waiting_bytes_ += settled->result.unnamed_output->size();
     waiting_.push_back(std::move(settled));
     if (waiting_.size() >= most_files_in_a_group || waiting_bytes_ >= most_bytes_in_a_group) {
         commit_waiting();
@@ -322,7 +327,7 @@ void transform_run::settle(entry& file)
 
 void transform_run::commit_waiting()
 {
-    std::vector<settled_file> group = std::move(waiting_);
+    std::vector<std::unique_ptr<settled_file>> group = std::move(waiting_);
     waiting_.clear();
     waiting_bytes_ = 0;
     if (group.empty()) {
@@ -332,9 +337,9 @@ void transform_run::commit_waiting()
     std::vector<platform::file_state> identities;
     outputs.reserve(group.size());
     identities.reserve(group.size());
-    for (const settled_file& file : group) {
-        outputs.push_back(file.result.unnamed_output.get());
-        identities.push_back(file.result.unnamed_output->identity());
+    for (const std::unique_ptr<settled_file>& file : group) {
+        outputs.push_back(file->result.unnamed_output.get());
+        identities.push_back(file->result.unnamed_output->identity());
     }
     std::vector<std::optional<std::string>> failures;
     // A window's events go on while the disk is at it (a syncfs can take
@@ -360,15 +365,16 @@ void transform_run::commit_waiting()
         failures = done.get();
     }
     for (std::size_t i = 0; i < group.size(); ++i) {
-        group[i].result.unnamed_output.reset();
+        settled_file& file = *group[i];
+        file.result.unnamed_output.reset();
         if (failures[i]) {
-            group[i].result.status = transform_result::outcome::failed;
-            group[i].result.failure = *failures[i];
+            file.result.status = transform_result::outcome::failed;
+            file.result.failure = *failures[i];
         } else {
             // The file now at that name is the run's too.
-            outputs_.add(group[i].input_path, group[i].output_path, identities[i]);
+            outputs_.add(file.input_path, file.output_path, identities[i]);
         }
-        on_settled_(group[i]);
+        on_settled_(file);
     }
     if (interrupted) {
         throw command_interrupted{};
@@ -441,18 +447,18 @@ void transform_run::work()
 
 void transform_run::work_on(entry& file)
 {
-    transform_result result;
+    std::unique_ptr<transform_result> result;
     try {
-        result = transform_file(file.direction, file.input_path, file.output_path, cipher_, *file.control,
-                                file.options);
+        result = std::make_unique<transform_result>(transform_file(file.direction, file.input_path, file.output_path,
+                                                                   cipher_, *file.control, file.options));
     } catch (const std::exception& failure) {
         // Out of memory or threads: that file fails, as it would alone.
-        result = transform_result{};
-        result.status = transform_result::outcome::failed;
-        result.failure = "'" + file.input_path + "': " + failure.what();
+        result = std::make_unique<transform_result>();
+        result->status = transform_result::outcome::failed;
+        result->failure = "'" + file.input_path + "': " + failure.what();
     }
     const std::lock_guard lock(mutex_);
-    file.result = std::make_unique<transform_result>(std::move(result));
+    file.result = std::move(result);
 }
 
 file_share transform_run::share_for(entry& file, std::uint64_t input_size)

@@ -143,7 +143,7 @@ private:
     std::size_t threads_;
     bool one_at_a_time_;
     run_outputs outputs_;
-    std::vector<settled_file> waiting_;
+    std::vector<std::unique_ptr<settled_file>> waiting_;
     std::uint64_t waiting_bytes_ = 0;
     std::size_t handed_over_ = 0;
     std::deque<std::unique_ptr<entry>> unsettled_;  // handed over, in order
