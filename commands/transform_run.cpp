@@ -111,8 +111,22 @@ void transform_run::run_now(entry& file)
         on_head_(file.number);
     }
     file.there_known = false;
-    file.result = std::make_unique<transform_result>(
-        transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+    std::optional<std::string> refusal;
+    if (!file.options.make_output) {
+        // One look at the output serves the checks, the output and the
+        // run's record of it, as for a file at work (three looks, else).
+        look_at_output(file);
+        refusal = transform_refusal(file.input_path, file.output_path, file.options, file.there);
+        file.options.refusal_checked = true;
+    }
+    if (refusal) {
+        file.result = std::make_unique<transform_result>();
+        file.result->status = transform_result::outcome::failed;
+        file.result->failure = std::move(*refusal);
+    } else {
+        file.result = std::make_unique<transform_result>(
+            transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+    }
     const bool cancelled = file.result->status == transform_result::outcome::cancelled;
     try {
         settle(file);
