@@ -2,25 +2,25 @@
 # Files of 1 and 16 MiB (lines of 60 to 100 characters), where a file's
 # fixed costs show: varnelle-cli encrypt and decrypt each, beside
 # dd bs=1M conv=fsync of the same text, in interleaved rounds; with --base
-# another build in the same rounds, alternately first and second. Prints
-# the medians of each time over dd's in the same round (target: within
-# 1.5x), and of this build's over the base's.
-#   bench/small_files.sh --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [ROUNDS]
+# (one or more) other builds in the same rounds, the order turning each
+# round. Prints the medians of each time over dd's in the same round
+# (target: within 1.5x), and of each build's over this one's.
+#   bench/small_files.sh --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI]... [ROUNDS]
 # The files go to VARNELLE_BENCH_DIR (default build/, a folder on disk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cli='' text_tool='' base=''
+cli='' text_tool='' bases=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cli) cli=$2; shift 2 ;;
     --text-tool) text_tool=$2; shift 2 ;;
-    --base) base=$2; shift 2 ;;
+    --base) bases+=("$2"); shift 2 ;;
     *) break ;;
   esac
 done
 rounds=${1:-11}
 [ -n "$cli" ] && [ -n "$text_tool" ] ||
-  { echo "usage: $0 --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [ROUNDS]" >&2; exit 2; }
+  { echo "usage: $0 --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI]... [ROUNDS]" >&2; exit 2; }
 folder=${VARNELLE_BENCH_DIR:-$PWD/build}
 mkdir -p "$folder"
 work=$(mktemp -d "$folder/small-files.XXXXXX")
@@ -54,17 +54,20 @@ both_ways() {
 }
 
 echo "folder: $folder ($(df -T "$folder" | awk 'NR == 2 { print $2 }')), $(nproc) CPUs"
-echo "varnelle-cli: $cli${base:+; base: $base}"
+echo "varnelle-cli: $cli${bases[*]:+; bases: ${bases[*]}}"
+builds="this"
+for i in "${!bases[@]}"; do builds="$builds base$i"; done
+cli_of() { if [ "$1" = this ]; then echo "$cli"; else echo "${bases[${1#base}]}"; fi; }
+read -r -a order <<<"$builds"
 for round in $(seq 1 "$rounds"); do
   for mib in $sizes; do
     run dd "$mib" copy "$round" dd if="$work/$mib.txt" of="$work/out" bs=1M conv=fsync status=none
-    if [ -n "$base" ] && [ $((round % 2)) -eq 0 ]; then both_ways base "$base" "$mib" "$round"; fi
-    both_ways this "$cli" "$mib" "$round"
-    if [ -n "$base" ] && [ $((round % 2)) -eq 1 ]; then both_ways base "$base" "$mib" "$round"; fi
+    for who in "${order[@]}"; do both_ways "$who" "$(cli_of "$who")" "$mib" "$round"; done
   done
+  order=("${order[@]:1}" "${order[0]}")
 done
 
-awk -v rounds="$rounds" -v size_list="$sizes" -v with_base="${base:+1}" '
+awk -v rounds="$rounds" -v size_list="$sizes" -v build_list="$builds" '
   function median(list, n,    i, j, t, a) {
     for (i = 1; i <= n; i++) a[i] = list[i]
     for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
@@ -73,17 +76,16 @@ awk -v rounds="$rounds" -v size_list="$sizes" -v with_base="${base:+1}" '
   { s[$1, $2, $3, $4] = $5 / 1e3 }
   END {
     size_count = split(size_list, sizes, " ")
-    builds = with_base ? "this base" : "this"
-    build_count = split(builds, build, " ")
-    printf "%5s %-8s %-5s %9s %9s %8s%s\n", "MiB", "", "build", "ms", "dd ms", "of dd", with_base ? "  this/base" : ""
+    build_count = split(build_list, build, " ")
+    printf "%5s %-8s %-5s %9s %9s %8s %8s\n", "MiB", "", "build", "ms", "dd ms", "of dd", "of this"
     for (z = 1; z <= size_count; z++) for (w = 1; w <= 2; w++) for (b = 1; b <= build_count; b++) {
       mib = sizes[z]; way = w == 1 ? "encrypt" : "decrypt"; who = build[b]
       for (r = 1; r <= rounds; r++) {
         t[r] = s[who, mib, way, r]; d[r] = s["dd", mib, "copy", r]
-        of[r] = t[r] / d[r]; vs[r] = s["this", mib, way, r] / s["base", mib, way, r]
+        of[r] = t[r] / d[r]; vs[r] = t[r] / s["this", mib, way, r]
       }
-      printf "%5d %-8s %-5s %9.1f %9.1f %7.2fx", mib, way, who, median(t, rounds), median(d, rounds), median(of, rounds)
-      printf "%s\n", with_base && who == "this" ? sprintf(" %9.2fx", median(vs, rounds)) : ""
+      printf "%5d %-8s %-5s %9.1f %9.1f %7.2fx %7.2fx\n", mib, way, who, median(t, rounds), median(d, rounds),
+        median(of, rounds), median(vs, rounds)
     }
     printf "\nmedians of %d rounds; of dd: the time over that of dd bs=1M conv=fsync of the same text in the same round\n", rounds
   }' "$results"

@@ -111,8 +111,22 @@ void transform_run::run_now(entry& file)
         on_head_(file.number);
     }
     file.there_known = false;
-    file.result = std::make_unique<transform_result>(
-        transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+    std::optional<std::string> refusal;
+    if (!file.options.make_output) {
+        // One look at the output serves the checks, the output and the
+        // run's record of it, as for a file at work (three looks, else).
+        look_at_output(file);
+        refusal = transform_refusal(file.input_path, file.output_path, file.options, file.there);
+        file.options.refusal_checked = true;
+    }
+    if (refusal) {
+        file.result = std::make_unique<transform_result>();
+        file.result->status = transform_result::outcome::failed;
+        file.result->failure = std::move(*refusal);
+    } else {
+        file.result = std::make_unique<transform_result>(
+            transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+    }
     const bool cancelled = file.result->status == transform_result::outcome::cancelled;
     try {
         settle(file);
@@ -132,7 +146,19 @@ void transform_run::commit()
         return;
     }
     try {
-        work_until([this] { return unsettled_.empty(); });
+        if (unsettled_.size() == 1 && !unsettled_.front()->admitted) {
+            // A file alone: on this thread, as with one thread, so that it
+            // starts and waits on no thread it does not use.
+            std::unique_ptr<entry> file = std::move(unsettled_.front());
+            unsettled_.pop_front();
+            {
+                const std::lock_guard lock(mutex_);
+                --unfinished_;
+            }
+            run_now(*file);
+        } else {
+            work_until([this] { return unsettled_.empty(); });
+        }
         commit_waiting();
     } catch (const command_interrupted&) {
         stop();
@@ -254,6 +280,7 @@ void transform_run::admit()
         options.earlier_outputs = nullptr;
         entry* const at_work = file.get();
         options.share_for = [this, at_work](std::uint64_t input_size) { return share_for(*at_work, input_size); };
+        options.grow_share = [this, at_work](std::size_t more) { grow_share(*at_work, more); };
         file->control = std::make_unique<file_at_work_control>(control_.longest_sync_wait(), stopping_);
         {
             const std::lock_guard lock(mutex_);
@@ -284,23 +311,28 @@ void transform_run::settle_done()
 
 void transform_run::settle(entry& file)
 {
-    settled_file settled{file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)};
-    const transform_result::outcome status = settled.result.status;
+    // Made once and never moved again: a result holds its evidence (some
+    // 18 KiB), and a group of them moved about cost more than the notes'
+    // own bytes.
+    auto settled = std::make_unique<settled_file>(file.number, std::move(file.input_path),
+                                                  std::move(file.output_path), std::move(*file.result));
+    file.result.reset();
+    const transform_result::outcome status = settled->result.status;
     const bool completed = status == transform_result::outcome::completed;
     // An output kept for a question is the run's until it is answered.
-    const bool kept = status == transform_result::outcome::not_stored && settled.result.unnamed_output;
+    const bool kept = status == transform_result::outcome::not_stored && settled->result.unnamed_output;
     if (completed || kept) {
         if (file.there_known) {
-            outputs_.add(settled.input_path, settled.output_path, file.there);
+            outputs_.add(settled->input_path, settled->output_path, file.there);
         } else {
-            outputs_.add(settled.input_path, settled.output_path);
+            outputs_.add(settled->input_path, settled->output_path);
         }
     }
-    if (!completed || !settled.result.unnamed_output) {
-        on_settled_(settled);
+    if (!completed || !settled->result.unnamed_output) {
+        on_settled_(*settled);
         return;
     }
-    waiting_bytes_ += settled.result.unnamed_output->size();
+    waiting_bytes_ += settled->result.unnamed_output->size();
     waiting_.push_back(std::move(settled));
     if (waiting_.size() >= most_files_in_a_group || waiting_bytes_ >= most_bytes_in_a_group) {
         commit_waiting();
@@ -309,7 +341,7 @@ void transform_run::settle(entry& file)
 
 void transform_run::commit_waiting()
 {
-    std::vector<settled_file> group = std::move(waiting_);
+    std::vector<std::unique_ptr<settled_file>> group = std::move(waiting_);
     waiting_.clear();
     waiting_bytes_ = 0;
     if (group.empty()) {
@@ -319,15 +351,18 @@ void transform_run::commit_waiting()
     std::vector<platform::file_state> identities;
     outputs.reserve(group.size());
     identities.reserve(group.size());
-    for (const settled_file& file : group) {
-        outputs.push_back(file.result.unnamed_output.get());
-        identities.push_back(file.result.unnamed_output->identity());
+    for (const std::unique_ptr<settled_file>& file : group) {
+        outputs.push_back(file->result.unnamed_output.get());
+        identities.push_back(file->result.unnamed_output->identity());
     }
     std::vector<std::optional<std::string>> failures;
     // A window's events go on while the disk is at it (a syncfs can take
     // longer than a window may wait); a stop does not break it off halfway.
+    // With no longest wait (varnelle-cli) the flush goes on this thread: a
+    // thread for it cost a start and a wake-up a group, and a stop asked
+    // meanwhile is seen at the next yield all the same.
     bool interrupted = false;
-    if (stopped_ || (one_at_a_time_ && control_.longest_sync_wait() == std::chrono::milliseconds{})) {
+    if (stopped_ || control_.longest_sync_wait() == std::chrono::milliseconds{}) {
         failures = commit_together(outputs);
     } else {
         std::future<std::vector<std::optional<std::string>>> done =
@@ -344,15 +379,16 @@ void transform_run::commit_waiting()
         failures = done.get();
     }
     for (std::size_t i = 0; i < group.size(); ++i) {
-        group[i].result.unnamed_output.reset();
+        settled_file& file = *group[i];
+        file.result.unnamed_output.reset();
         if (failures[i]) {
-            group[i].result.status = transform_result::outcome::failed;
-            group[i].result.failure = *failures[i];
+            file.result.status = transform_result::outcome::failed;
+            file.result.failure = *failures[i];
         } else {
             // The file now at that name is the run's too.
-            outputs_.add(group[i].input_path, group[i].output_path, identities[i]);
+            outputs_.add(file.input_path, file.output_path, identities[i]);
         }
-        on_settled_(group[i]);
+        on_settled_(file);
     }
     if (interrupted) {
         throw command_interrupted{};
@@ -415,6 +451,9 @@ void transform_run::work()
         --unfinished_;
         bytes_at_work_ -= file->bytes;
         file->bytes = 0;
+        if (growing_ == file->number) {
+            growing_.reset();
+        }
         room_made_.notify_all();
         work_done_.notify_one();
     }
@@ -422,18 +461,18 @@ void transform_run::work()
 
 void transform_run::work_on(entry& file)
 {
-    transform_result result;
+    std::unique_ptr<transform_result> result;
     try {
-        result = transform_file(file.direction, file.input_path, file.output_path, cipher_, *file.control,
-                                file.options);
+        result = std::make_unique<transform_result>(transform_file(file.direction, file.input_path, file.output_path,
+                                                                   cipher_, *file.control, file.options));
     } catch (const std::exception& failure) {
         // Out of memory or threads: that file fails, as it would alone.
-        result = transform_result{};
-        result.status = transform_result::outcome::failed;
-        result.failure = "'" + file.input_path + "': " + failure.what();
+        result = std::make_unique<transform_result>();
+        result->status = transform_result::outcome::failed;
+        result->failure = "'" + file.input_path + "': " + failure.what();
     }
     const std::lock_guard lock(mutex_);
-    file.result = std::make_unique<transform_result>(std::move(result));
+    file.result = std::move(result);
 }
 
 file_share transform_run::share_for(entry& file, std::uint64_t input_size)
@@ -462,6 +501,18 @@ file_share transform_run::share_for(entry& file, std::uint64_t input_size)
         }
         room_made_.wait(lock);
     }
+}
+
+void transform_run::grow_share(entry& file, std::size_t more)
+{
+    std::unique_lock lock(mutex_);
+    room_made_.wait(lock, [&] { return stopping_ || !growing_ || *growing_ == file.number; });
+    if (stopping_) {
+        throw command_interrupted{};
+    }
+    growing_ = file.number;
+    bytes_at_work_ += more;
+    file.bytes += more;
 }
 
 void transform_run::store_anyway(settled_file& file)
