@@ -226,11 +226,10 @@ private:
 
     // Groups inside lines (neither first nor last) show whether each place
     // in a block holds the same kind of text. The groups not seen before,
-    // those of them inside a line and those at a line's edge are listed
-    // first, with no branch on what the table held or where lines end; then
-    // each place is counted in every new group and in whichever of the
-    // other two lists is shorter (long lines: the edges, taken from the
-    // whole at the end).
+    // and those of them inside lines or at their edges (whichever are
+    // fewer), are listed first, with no branch on what the table held or
+    // where lines end; then each place is counted in the lists (long lines:
+    // every new group and the edges, taken from them at the end).
     void sample_bytes()
     {
         const std::size_t count = count_;
@@ -247,29 +246,30 @@ private:
         if (!line_open()) {
             edge[0] = 1;
         }
+        std::size_t edge_total = 0;
+        for (std::size_t block = 0; block < count; ++block) {
+            edge_total += edge[block];
+        }
+        const bool by_edges = edge_total < count - edge_total;
+        const unsigned char listed_mark = by_edges ? 1 : 0;
         repeated_blocks& seen = chunk_.seen_blocks;
         std::array<std::uint16_t, chunk_decipher_blocks> fresh;
-        std::array<std::uint16_t, chunk_decipher_blocks> inside;
-        std::array<std::uint16_t, chunk_decipher_blocks> edges;
+        std::array<std::uint16_t, chunk_decipher_blocks> listed;
         std::size_t fresh_count = 0;
-        std::size_t inside_count = 0;
-        std::size_t edge_count = 0;
+        std::size_t listed_count = 0;
         for (std::size_t block = 0; block < count; ++block) {
             const bool is_new = !seen.seen_before(blocks_ + block * group);
-            const bool at_edge = edge[block] != 0;
             fresh[fresh_count] = static_cast<std::uint16_t>(block);
-            inside[inside_count] = static_cast<std::uint16_t>(block);
-            edges[edge_count] = static_cast<std::uint16_t>(block);
+            listed[listed_count] = static_cast<std::uint16_t>(block);
             fresh_count += is_new ? 1 : 0;
-            inside_count += is_new && !at_edge ? 1 : 0;
-            edge_count += is_new && at_edge ? 1 : 0;
+            listed_count += is_new && edge[block] == listed_mark ? 1 : 0;
         }
-        if (edge_count < inside_count) {
+        if (by_edges) {
             count_places(new_by_edges_, fresh.data(), fresh_count);
-            count_places(edges_, edges.data(), edge_count);
+            count_places(edges_, listed.data(), listed_count);
         } else {
             count_places(chunk_.evidence.places.anywhere, fresh.data(), fresh_count);
-            count_places(chunk_.evidence.places.inside, inside.data(), inside_count);
+            count_places(chunk_.evidence.places.inside, listed.data(), listed_count);
         }
         // The bytes themselves: from the places, at the end.
         chunk_.evidence.byte_total += fresh_count * group;
