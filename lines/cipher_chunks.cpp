@@ -258,11 +258,12 @@ private:
         std::size_t fresh_count = 0;
         std::size_t listed_count = 0;
         for (std::size_t block = 0; block < count; ++block) {
-            const bool is_new = !seen.seen_before(blocks_ + block * group);
+            // Arithmetic, not logic, so that no branch comes back.
+            const std::size_t is_new = 1 - std::size_t{seen.seen_before(blocks_ + block * group)};
             fresh[fresh_count] = static_cast<std::uint16_t>(block);
             listed[listed_count] = static_cast<std::uint16_t>(block);
-            fresh_count += is_new ? 1 : 0;
-            listed_count += is_new && edge[block] == listed_mark ? 1 : 0;
+            fresh_count += is_new;
+            listed_count += is_new & std::size_t{edge[block] == listed_mark};
         }
         if (by_edges) {
             count_places(new_by_edges_, fresh.data(), fresh_count);
