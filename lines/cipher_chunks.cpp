@@ -73,6 +73,7 @@ public:
         add_groups(in + from, (chunk_.size - from) / group);
         lay_out();
         if (chunk_.sampled) {
+            add_edge_places();
             // Each byte counted is counted at its place in every group too.
             text_evidence& evidence = chunk_.evidence;
             for (std::size_t value = 0; value < evidence.bytes.size(); ++value) {
@@ -224,35 +225,83 @@ private:
     }
 
     // Groups inside lines (neither first nor last) show whether each place
-    // in a block holds the same kind of text.
+    // in a block holds the same kind of text. The groups not seen before,
+    // and those of them inside lines or at their edges (whichever are
+    // fewer), are listed first, with no branch on what the table held or
+    // where lines end; then each place is counted in the lists (long lines:
+    // every new group and the edges, taken from them at the end).
     void sample_bytes()
     {
-        // In locals: the counts written could alias the members.
-        block_places& places = chunk_.evidence.places;
-        repeated_blocks& seen = chunk_.seen_blocks;
-        const std::uint32_t* const ends = ends_;
-        const std::size_t end_count = end_count_;
         const std::size_t count = count_;
-        std::uint64_t counted = 0;
-        std::size_t next_end = 0;
-        std::size_t line_start = line_open() ? std::size_t{1} << 62 : 0;
+        // A line's first and last groups: those at a line end, and the one
+        // before it.
+        std::array<unsigned char, chunk_decipher_blocks + 1> edge;
+        std::memset(edge.data(), 0, count + 1);
+        const std::uint32_t* const ends = ends_;
+        for (std::size_t i = 0; i < end_count_; ++i) {
+            const std::uint32_t end = ends[i];
+            edge[end] = 1;
+            edge[end - (end > 0 ? 1 : 0)] = 1;
+        }
+        if (!line_open()) {
+            edge[0] = 1;
+        }
+        std::size_t edge_total = 0;
         for (std::size_t block = 0; block < count; ++block) {
-            while (next_end < end_count && ends[next_end] <= block) {
-                line_start = ends[next_end++];
-            }
-            const unsigned char* const at = blocks_ + block * group;
-            if (seen.seen_before(at)) {
-                continue;
-            }
-            ++counted;
-            places.count_all(at);
-            const bool inside = block != line_start && (next_end == end_count || ends[next_end] != block + 1);
-            if (inside) {
-                places.count(at);
-            }
+            edge_total += edge[block];
+        }
+        const bool by_edges = edge_total < count - edge_total;
+        const unsigned char listed_mark = by_edges ? 1 : 0;
+        repeated_blocks& seen = chunk_.seen_blocks;
+        std::array<std::uint16_t, chunk_decipher_blocks> fresh;
+        std::array<std::uint16_t, chunk_decipher_blocks> listed;
+        std::size_t fresh_count = 0;
+        std::size_t listed_count = 0;
+        for (std::size_t block = 0; block < count; ++block) {
+            // Arithmetic, not logic, so that no branch comes back.
+            const std::size_t is_new = 1 - std::size_t{seen.seen_before(blocks_ + block * group)};
+            fresh[fresh_count] = static_cast<std::uint16_t>(block);
+            listed[listed_count] = static_cast<std::uint16_t>(block);
+            fresh_count += is_new;
+            listed_count += is_new & std::size_t{edge[block] == listed_mark};
+        }
+        if (by_edges) {
+            count_places(new_by_edges_, fresh.data(), fresh_count);
+            count_places(edges_, listed.data(), listed_count);
+        } else {
+            count_places(chunk_.evidence.places.anywhere, fresh.data(), fresh_count);
+            count_places(chunk_.evidence.places.inside, listed.data(), listed_count);
         }
         // The bytes themselves: from the places, at the end.
-        chunk_.evidence.byte_total += counted * group;
+        chunk_.evidence.byte_total += fresh_count * group;
+    }
+
+    using place_counts = std::array<std::array<std::uint32_t, 256>, group>;
+
+    // Counts the bytes of the groups listed at their places.
+    void count_places(place_counts& counts, const std::uint16_t* listed, std::size_t size) const
+    {
+        const unsigned char* const blocks = blocks_;
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned char* const at = blocks + std::size_t{listed[i]} * group;
+            for (std::size_t place = 0; place < group; ++place) {
+                ++counts[place][at[place]];
+            }
+        }
+    }
+
+    // The groups counted by their edges, added to the chunk's once it is
+    // framed.
+    void add_edge_places()
+    {
+        block_places& places = chunk_.evidence.places;
+        for (std::size_t place = 0; place < group; ++place) {
+            for (std::size_t value = 0; value < 256; ++value) {
+                const std::uint32_t all = new_by_edges_[place][value];
+                places.anywhere[place][value] += all;
+                places.inside[place][value] += all - edges_[place][value];
+            }
+        }
     }
 
     void count_line(const unsigned char* last_group, std::uint64_t trailing_blanks)
@@ -265,9 +314,8 @@ private:
 
     void count_trailing_blanks(const unsigned char* last_group, std::uint64_t trailing_blanks)
     {
-        if (!chunk_.seen_last_groups.seen_before(last_group)) {
-            ++chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)];
-        }
+        const bool seen = chunk_.seen_last_groups.seen_before(last_group);
+        chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)] += seen ? 0 : 1;
     }
 
     // Decrypted bytes of the open line, its trailing blanks held back.
@@ -352,6 +400,10 @@ private:
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;
     std::array<unsigned char, 8> last_group_{};
+    // Of the gathered groups counted by their edges (sample_bytes): every
+    // new one, and the new ones at a line's edge.
+    place_counts new_by_edges_{};
+    place_counts edges_{};
 };
 
 std::size_t whole_alignments(std::size_t size)

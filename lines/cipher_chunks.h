@@ -55,7 +55,7 @@ struct cipher_chunk {
     {
         return (1 + most_written_per_byte) * size + most_chunk_line_ends * sizeof(std::uint32_t) +
                chunk_decipher_blocks * (8 + sizeof(std::uint32_t)) + sizeof(text_evidence) +
-               2 * repeated_blocks::slot_count * 2 * sizeof(std::uint64_t);
+               2 * repeated_blocks::bytes_held;
     }
     // Twenty chunks of the default size: one per thread and a few spare on
     // most machines, beside the reader's buffer, well under 64 MiB.
