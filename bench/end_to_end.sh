@@ -146,11 +146,21 @@ for round in $(seq 1 "$rounds"); do
     for mode in encrypt decrypt; do
       from=txt; to=enc
       [ $mode = decrypt ] && { from=enc; to=dec; }
-      rm -f "$work"/four?.$to
-      timed "$tool-four-$mode" "$round" "$exe" $mode -q --password-file "$password" "$work"/four?.$from
-      rm -f "$work"/four?.$to
-      four_processes "$tool-four-apart-$mode" "$round" $mode $from "$exe"
-      rm -f "$work"/four?.dec
+      # The one call and the four processes take turns going first, as the
+      # builds do: the one after meets the pages the first one's outputs
+      # left (fresh pages cost this VM's kernel up to seconds to zero in
+      # some runs, whoever writes them: bench/fresh_pages.sh).
+      pair="one apart"
+      [ $((round % 2)) -eq 0 ] && pair="apart one"
+      for way in $pair; do
+        rm -f "$work"/four?.$to
+        if [ "$way" = one ]; then
+          timed "$tool-four-$mode" "$round" "$exe" $mode -q --password-file "$password" "$work"/four?.$from
+        else
+          four_processes "$tool-four-apart-$mode" "$round" $mode $from "$exe"
+        fi
+      done
+      rm -f "$work"/four?.dec  # the .enc ones are the next mode's inputs
     done
     rm -f "$work"/notes/*.enc
     timed "$tool-notes-encrypt" "$round" "$exe" encrypt -q -r --password-file "$password" "$work/notes"

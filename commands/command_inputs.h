@@ -10,6 +10,7 @@
 #include "lines/line_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,12 +52,15 @@ private:
 // password the file is read under), which must outlive it.
 class encrypted_input {
 public:
-    encrypted_input(const std::string& path, const block_cipher& cipher)
-        : bytes_(path), reader_(bytes_.source(), cipher)
+    // `before_growing`: as cipher_line_reader::limits has it (empty: none).
+    encrypted_input(const std::string& path, const block_cipher& cipher,
+                    std::function<void(std::size_t more)> before_growing = nullptr)
+        : bytes_(path), reader_(bytes_.source(), cipher, reading(std::move(before_growing)))
     {
     }
-    encrypted_input(byte_source& stream, const block_cipher& cipher)
-        : bytes_(stream), reader_(bytes_.source(), cipher)
+    encrypted_input(byte_source& stream, const block_cipher& cipher,
+                    std::function<void(std::size_t more)> before_growing = nullptr)
+        : bytes_(stream), reader_(bytes_.source(), cipher, reading(std::move(before_growing)))
     {
     }
 
@@ -67,6 +71,13 @@ public:
     const platform::native_file* file() const { return bytes_.file(); }
 
 private:
+    static cipher_line_reader::limits reading(std::function<void(std::size_t more)> before_growing)
+    {
+        cipher_line_reader::limits limits;
+        limits.before_growing = std::move(before_growing);
+        return limits;
+    }
+
     input_bytes bytes_;
     cipher_line_reader reader_;
 };

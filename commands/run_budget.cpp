@@ -34,7 +34,7 @@ std::uint64_t batches_made(std::size_t threads, std::size_t batch_bytes, std::si
 }  // namespace
 
 std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_size, std::size_t threads,
-                            std::size_t chunk_bytes)
+                            std::size_t chunk_bytes, std::size_t reads_ahead)
 {
     std::uint64_t bytes = bytes_of_a_file + output_file::buffer_size;
     if (direction == transform_direction::encrypt) {
@@ -45,11 +45,12 @@ std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_s
         return bytes;
     }
     const cipher_line_reader::limits reading;
-    const std::size_t chunk = cipher_chunk_for(input_size, cipher_chunk_size);
+    const std::size_t chunk = cipher_chunk_for(input_size, chunk_bytes);
     const std::size_t held = cipher_chunk::bytes_held(chunk);
-    bytes += reading.read_size + std::min<std::uint64_t>(input_size, reading.hold_limit);
+    // What the reader starts with; any more it asks for (grow_share).
+    bytes += cipher_line_reader::bytes_at_start(reading, input_size);
     if (threads > 1 && input_size > 2 * reading.read_size) {
-        bytes += cipher_line_reader::bytes_read_ahead(reading);
+        bytes += cipher_line_reader::bytes_read_ahead(reading, reads_ahead);
     }
     bytes += batches_made(threads, held, cipher_chunk::most_bytes_in_flight, input_size / chunk + 2) * held;
     return bytes;
@@ -59,26 +60,36 @@ std::optional<granted_share> share_of(transform_direction direction, std::uint64
                                       std::size_t threads, std::size_t sharing, std::uint64_t room,
                                       bool alone)
 {
-    const std::size_t place = std::max<std::size_t>(1, threads / std::max<std::size_t>(1, sharing));
+    sharing = std::max<std::size_t>(1, sharing);
     const bool encrypting = direction == transform_direction::encrypt;
-    const auto granted = [&](std::size_t given, std::size_t chunk) {
-        return granted_share{{given, encrypting ? text_read_for(input_size, chunk)
-                                                : cipher_chunk_for(input_size, cipher_chunk_size)},
-                             bytes_at_work(direction, input_size, given, chunk)};
+    const auto granted = [&](std::size_t given, std::size_t chunk, std::size_t reads = cipher_line_reader::reads_ahead) {
+        return granted_share{{given, encrypting ? text_read_for(input_size, chunk) : cipher_chunk_for(input_size, chunk),
+                              encrypting ? 0 : reads},
+                             bytes_at_work(direction, input_size, given, chunk, reads)};
     };
-    // Alone, a file goes with its whole place, as it would on its own.
-    if (alone) {
-        return granted(place, chunk_read_size);
-    }
-    for (std::size_t given = place; given >= 1; --given) {
-        for (std::size_t chunk = chunk_read_size; chunk >= least_chunk_bytes; chunk /= 2) {
-            if (const granted_share share = granted(given, chunk); share.bytes <= room) {
-                return share;
-            }
-            if (!encrypting) {
-                break;
+    // As many files side by side as fit, each with an even part of the
+    // threads and of the bytes, in pieces as small as that takes: a few
+    // files on every core finish together, where the first ones on many
+    // threads and a last one on one would leave that one to end alone.
+    for (std::size_t side_by_side = sharing; side_by_side >= 1; --side_by_side) {
+        const std::size_t place = std::max<std::size_t>(1, threads / side_by_side);
+        const std::uint64_t part = std::min(room, most_bytes_at_work / side_by_side);
+        for (std::size_t chunk = encrypting ? chunk_read_size : cipher_chunk_size; chunk >= least_chunk_bytes;
+             chunk /= 2) {
+            for (std::size_t reads = cipher_line_reader::reads_ahead; reads >= 1; --reads) {
+                if (const granted_share share = granted(place, chunk, reads); share.bytes <= part) {
+                    return share;
+                }
+                if (encrypting) {
+                    break;
+                }
             }
         }
+    }
+    // Alone, a file goes with its whole place whatever it takes, as it
+    // would on its own.
+    if (alone) {
+        return granted(std::max<std::size_t>(1, threads / sharing), encrypting ? chunk_read_size : cipher_chunk_size);
     }
     return std::nullopt;
 }

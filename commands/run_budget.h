@@ -5,6 +5,7 @@
 #pragma once
 
 #include "commands/transform_file.h"
+#include "lines/cipher_line_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +26,17 @@ struct granted_share {
 };
 
 // The bytes a file of `input_size` allocates at work with `threads` threads
-// and, encrypting, text read `chunk_bytes` at a time.
+// and text read (encrypting) or cipher bytes chunked (decrypting)
+// `chunk_bytes` at a time, and (decrypting) read `reads_ahead` reads ahead.
 std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_size, std::size_t threads,
-                            std::size_t chunk_bytes);
+                            std::size_t chunk_bytes, std::size_t reads_ahead = cipher_line_reader::reads_ahead);
 
 // The share of a file of `input_size`, one of `sharing` files at work at
-// once on `threads` threads, within `room` bytes: the threads its place
-// gives it, or fewer, or (encrypting) smaller reads, where the memory
-// would not do. nullopt: it does not fit, and waits for room. `alone`: no
-// other file is at work, so it goes with its whole place whatever it takes.
+// once on `threads` threads, within `room` bytes: an even part of the
+// threads and of most_bytes_at_work among as many of those files as fit
+// side by side, in pieces as small as that takes. nullopt: it does not
+// fit, and waits for room. `alone`: no other file is at work, so it goes
+// with its whole place whatever it takes.
 std::optional<granted_share> share_of(transform_direction direction, std::uint64_t input_size,
                                       std::size_t threads, std::size_t sharing, std::uint64_t room,
                                       bool alone);

@@ -62,12 +62,15 @@ void encrypt_lines(const std::string& input_path, const std::string& output_path
 void decrypt_lines(const std::string& input_path, const std::string& output_path, const block_cipher& cipher,
                    work_control& control, const transform_options& options, transform_result& result)
 {
-    encrypted_input input =
-        options.input ? encrypted_input(*options.input, cipher) : encrypted_input(input_path, cipher);
+    encrypted_input input = options.input ? encrypted_input(*options.input, cipher, options.grow_share)
+                                          : encrypted_input(input_path, cipher, options.grow_share);
     const std::uint64_t total = input.size();
     const file_share share = share_given(options, total);
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
+    if (share.reads_ahead != 0 && share.threads > 1) {
+        input.lines().read_ahead_on_a_thread(share.reads_ahead);
+    }
     {
         chunked_decryptor decryptor(
             cipher, control, *output, share.threads,

@@ -27,6 +27,9 @@ struct file_share {
     // The text read at once (encrypting) or the cipher bytes of one chunk
     // (decrypting); 0: the usual.
     std::size_t chunk_bytes = 0;
+    // Decrypting on several threads: the reads made ahead of the reader at
+    // most; 0: the usual.
+    std::size_t reads_ahead = 0;
 };
 
 struct transform_options {
@@ -50,6 +53,10 @@ struct transform_options {
     // share the cores and the memory). It may wait for room, and throw
     // command_interrupted. Empty: `threads`, the usual reads.
     std::function<file_share(std::uint64_t input_size)> share_for = nullptr;
+    // Asked before a decryption's reader holds more than share_for counted
+    // (bytes whose reading is in doubt, held back), by how many bytes: it
+    // may wait for room, and throw command_interrupted. Empty: not asked.
+    std::function<void(std::size_t more)> grow_share = nullptr;
     // transform_refusal was asked beforehand (a run asks before the file
     // goes to work): not asked again.
     bool refusal_checked = false;

@@ -132,7 +132,19 @@ void transform_run::commit()
         return;
     }
     try {
-        work_until([this] { return unsettled_.empty(); });
+        if (unsettled_.size() == 1 && !unsettled_.front()->admitted) {
+            // A file alone: on this thread, as with one thread, so that it
+            // starts and waits on no thread it does not use.
+            std::unique_ptr<entry> file = std::move(unsettled_.front());
+            unsettled_.pop_front();
+            {
+                const std::lock_guard lock(mutex_);
+                --unfinished_;
+            }
+            run_now(*file);
+        } else {
+            work_until([this] { return unsettled_.empty(); });
+        }
         commit_waiting();
     } catch (const command_interrupted&) {
         stop();
@@ -254,6 +266,7 @@ void transform_run::admit()
         options.earlier_outputs = nullptr;
         entry* const at_work = file.get();
         options.share_for = [this, at_work](std::uint64_t input_size) { return share_for(*at_work, input_size); };
+        options.grow_share = [this, at_work](std::size_t more) { grow_share(*at_work, more); };
         file->control = std::make_unique<file_at_work_control>(control_.longest_sync_wait(), stopping_);
         {
             const std::lock_guard lock(mutex_);
@@ -326,8 +339,11 @@ void transform_run::commit_waiting()
     std::vector<std::optional<std::string>> failures;
     // A window's events go on while the disk is at it (a syncfs can take
     // longer than a window may wait); a stop does not break it off halfway.
+    // With no longest wait (varnelle-cli) the flush goes on this thread: a
+    // thread for it cost a start and a wake-up a group, and a stop asked
+    // meanwhile is seen at the next yield all the same.
     bool interrupted = false;
-    if (stopped_ || (one_at_a_time_ && control_.longest_sync_wait() == std::chrono::milliseconds{})) {
+    if (stopped_ || control_.longest_sync_wait() == std::chrono::milliseconds{}) {
         failures = commit_together(outputs);
     } else {
         std::future<std::vector<std::optional<std::string>>> done =
@@ -415,6 +431,9 @@ void transform_run::work()
         --unfinished_;
         bytes_at_work_ -= file->bytes;
         file->bytes = 0;
+        if (growing_ == file->number) {
+            growing_.reset();
+        }
         room_made_.notify_all();
         work_done_.notify_one();
     }
@@ -462,6 +481,18 @@ file_share transform_run::share_for(entry& file, std::uint64_t input_size)
         }
         room_made_.wait(lock);
     }
+}
+
+void transform_run::grow_share(entry& file, std::size_t more)
+{
+    std::unique_lock lock(mutex_);
+    room_made_.wait(lock, [&] { return stopping_ || !growing_ || *growing_ == file.number; });
+    if (stopping_) {
+        throw command_interrupted{};
+    }
+    growing_ = file.number;
+    bytes_at_work_ += more;
+    file.bytes += more;
 }
 
 void transform_run::store_anyway(settled_file& file)

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -130,6 +131,9 @@ private:
     void work();
     void work_on(entry& file);
     file_share share_for(entry& file, std::uint64_t input_size);
+    // Past its share, one file at a time grows (a decryption holding bytes
+    // in doubt, up to its reader's hold limit); another waits for it to end.
+    void grow_share(entry& file, std::size_t more);
 
     transform_direction direction_;
     const block_cipher& cipher_;
@@ -157,6 +161,7 @@ private:
     std::set<std::size_t> waiting_for_share_;
     std::size_t unfinished_ = 0;  // handed over in overlap, not yet done
     std::uint64_t bytes_at_work_ = 0;
+    std::optional<std::size_t> growing_;  // the file grown past its share
     bool closing_ = false;
     std::atomic<bool> stopping_{false};
     std::vector<std::jthread> workers_;  // last: joined first

@@ -34,8 +34,7 @@ public:
 class file_source final : public byte_source {
 public:
     explicit file_source(std::string path)
-        : path_(std::move(path)), file_(platform::open_for_reading(path_)),
-          at_start_(platform::state_of(file_, path_))
+        : path_(std::move(path)), file_(platform::open_for_reading(path_, &at_start_))
     {
     }
 
@@ -65,8 +64,8 @@ private:
     }
 
     std::string path_;
+    platform::file_state at_start_;  // before file_, which sets it
     platform::native_file file_;
-    platform::file_state at_start_;
     std::uint64_t read_ = 0;
 };
 

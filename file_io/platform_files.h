@@ -46,10 +46,6 @@ private:
     handle_type handle_ = no_handle;
 };
 
-// Opens an existing regular file for reading, without waiting: a folder,
-// FIFO, socket or device is refused at once ("it is not a regular file").
-native_file open_for_reading(const std::string& path);
-
 // What shows that a file changed: which file it is, its size, its last
 // modification.
 struct file_state {
@@ -61,6 +57,10 @@ struct file_state {
 };
 // Of an open file; `path` names it in a failure.
 file_state state_of(const native_file& file, const std::string& path);
+// Opens an existing regular file for reading, without waiting: a folder,
+// FIFO, socket or device is refused at once ("it is not a regular file").
+// `state`, where given, takes its state_of, told by the same look.
+native_file open_for_reading(const std::string& path, file_state* state = nullptr);
 // Of what `path` names now; nullopt when it names nothing.
 std::optional<file_state> state_at(const std::string& path);
 

@@ -50,7 +50,11 @@ native_file::~native_file()
     }
 }
 
-native_file open_for_reading(const std::string& path)
+namespace {
+file_state state_from(const struct stat& info);
+}  // namespace
+
+native_file open_for_reading(const std::string& path, file_state* state)
 {
     // O_NONBLOCK: a FIFO with no writer would hold the open, and every
     // signal with it, until someone wrote to it. Only files are read.
@@ -72,9 +76,12 @@ native_file open_for_reading(const std::string& path)
     if (!S_ISREG(info.st_mode)) {
         throw file_error(path, "cannot be opened", "it is not a regular file");
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the flags a file keeps, it was opened with O_NONBLOCK alone.
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         fail(path, "cannot be opened", errno);
+    }
+    if (state != nullptr) {
+        *state = state_from(info);
     }
     return file;
 }

@@ -147,7 +147,7 @@ native_file::~native_file()
     }
 }
 
-native_file open_for_reading(const std::string& path)
+native_file open_for_reading(const std::string& path, file_state* state)
 {
     const std::wstring name = wide(path, "cannot be opened");
     // Others may go on reading and writing it; we only read.
@@ -166,6 +166,9 @@ native_file open_for_reading(const std::string& path)
     // Devices (NUL, CON, COM1) and pipes never end the way a file does.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         throw file_error(path, "cannot be opened", "it is not a regular file");
+    }
+    if (state != nullptr) {
+        *state = state_of(file, path);
     }
     return file;
 }

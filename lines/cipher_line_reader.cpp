@@ -40,19 +40,43 @@ cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& 
                                        const limits& bounds)
     : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(bounds),
       lattice_(*this, bounds.weights),
-      buffer_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
+      buffer_(bytes_at_start(bounds, source.size())),
+      most_held_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
 }
 
-void cipher_line_reader::read_ahead_on_a_thread()
+std::size_t cipher_line_reader::bytes_at_start(const limits& bounds, std::uint64_t source_size)
+{
+    std::uint64_t held = std::min(bounds.hold_limit + bounds.read_size, 2 * bounds.read_size);
+    if (source_size != 0) {
+        held = std::min<std::uint64_t>(held, source_size);
+    }
+    return static_cast<std::size_t>(held) + kept_before_next(bounds) + 64;
+}
+
+void cipher_line_reader::make_room(std::size_t held)
+{
+    if (held <= buffer_.size()) {
+        return;
+    }
+    const std::size_t grown = std::min(most_held_, std::max(held, 2 * buffer_.size()));
+    if (limits_.before_growing) {
+        limits_.before_growing(grown - buffer_.size());
+    }
+    aligned_buffer larger(grown);
+    std::memcpy(larger.data(), buffer_.data(), static_cast<std::size_t>(end_ - base_));
+    buffer_ = std::move(larger);
+}
+
+void cipher_line_reader::read_ahead_on_a_thread(std::size_t reads)
 {
     // A regular file only: its reads are whole whoever makes them, so the
     // bytes come in the same reads, and a stream is not waited on. A file
     // of a read or two is over before a thread would help.
     if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
         source_.size() > 2 * limits_.read_size) {
-        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, reads_ahead);
+        ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, std::max<std::size_t>(1, reads));
     }
 }
 
@@ -182,7 +206,7 @@ void cipher_line_reader::compact()
     std::uint64_t keep = out_ >= base_ + kept_before ? out_ - kept_before : base_;
     const std::uint64_t moved = (end_ - keep + aligned_buffer::alignment - 1) /
                                 aligned_buffer::alignment * aligned_buffer::alignment;
-    if (end_ - base_ >= moved && buffer_.size() - moved >= limits_.read_size) {
+    if (end_ - base_ >= moved && most_held_ - moved >= limits_.read_size) {
         keep = end_ - moved;
     }
     if (keep == base_) {
@@ -196,10 +220,16 @@ void cipher_line_reader::advance()
 {
     compact();
     pairs_read_from_ = pairs_.size();
-    const std::size_t room = buffer_.size() - static_cast<std::size_t>(end_ - base_);
+    const std::size_t room = most_held_ - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
+        std::size_t capacity = std::min(room, limits_.read_size);
+        // A file of known size gives no more than what is left of it: room
+        // for one byte past that sees its end (a small file needs no more).
+        if (const std::uint64_t size = source_.size(); size != 0) {
+            capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - std::min(size, end_) + 1));
+        }
+        make_room(static_cast<std::size_t>(end_ - base_) + capacity);
         unsigned char* const into = buffer_.data() + (end_ - base_);
-        const std::size_t capacity = std::min(room, limits_.read_size);
         const std::size_t got = ahead_ ? ahead_->read(into, capacity, pairs_) : source_.read(into, capacity);
         if (got == 0) {
             exhausted_ = true;
@@ -218,7 +248,7 @@ void cipher_line_reader::advance()
     }
     scan();
     // With no room left to read, everything held must be decided.
-    const bool full = end_ - base_ == buffer_.size();
+    const bool full = end_ - base_ == most_held_;
     take_pairs(full || (exhausted_ && scanned_ == end_));
     keep_doubt_within_limits();
     if (full) {

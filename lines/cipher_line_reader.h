@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,16 @@ public:
         // many, then at each doubling.
         std::size_t weigh_held_from = 4096;
         line_end_lattice::weights weights;
+        // Asked before the buffer grows past what it starts with
+        // (`bytes_at_start`), by how many bytes: it may wait for the room,
+        // or throw. The buffer grows as bytes in doubt are held, up to
+        // hold_limit and a read; the bytes read and decided are the same.
+        std::function<void(std::size_t more)> before_growing = nullptr;
     };
+    // What the buffer starts with, for a source of `source_size` bytes (0:
+    // unknown): two reads, or the whole source if smaller, with what is
+    // kept before the next byte handed out.
+    static std::size_t bytes_at_start(const limits& bounds, std::uint64_t source_size);
 
     // `cipher` (under the password of the file) decrypts the readings in
     // question and the lines the text is learnt from.
@@ -85,14 +95,15 @@ public:
     bool next_run(decided_run& run);
     // Reads a large file ahead on a thread of its own, which finds its
     // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
-    // the first read only; nothing for a stream or a small file.
-    void read_ahead_on_a_thread();
+    // the first read only; nothing for a stream or a small file. `reads`
+    // ahead at most (fewer: less memory, where several files share it).
+    void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
     // What reading ahead allocates: each read's bytes and (in the worst
     // case, a pair at every other byte) its pairs.
-    static constexpr std::size_t bytes_read_ahead(const limits& bounds)
+    static constexpr std::size_t bytes_read_ahead(const limits& bounds, std::size_t reads = reads_ahead)
     {
-        return reads_ahead * (bounds.read_size + bounds.read_size / 2 * sizeof(std::int32_t));
+        return reads * (bounds.read_size + bounds.read_size / 2 * sizeof(std::int32_t));
     }
 
     line_end_facts facts() const;
@@ -110,6 +121,8 @@ private:
     bool take_run(decided_run& run);
     void advance();
     void compact();
+    // Room for `held` bytes in buffer_: grown, asking limits_ first.
+    void make_room(std::size_t held);
     void scan();
     void take_pairs(bool all);
     void found_pair(std::uint64_t pair);
@@ -137,6 +150,7 @@ private:
     limits limits_;
     line_end_lattice lattice_;
     aligned_buffer buffer_;
+    std::size_t most_held_;  // what buffer_ may grow to
     std::vector<unsigned char> scratch_;
     repeated_blocks seen_blocks_;
     std::uint64_t base_ = 0;     // offset of buffer_[0]

@@ -59,7 +59,9 @@ cli_command::cli_command(const cli_request& request)
 int cli_command::run()
 {
     // What fails without a password fails before it is asked for.
-    checked_files checked = check_before_password(request_, files_to_do(), messages_);
+    std::vector<std::string> files = files_to_do();
+    checked_files checked = check_before_password(request_, std::move(files), messages_, output_unlisted_);
+    output_unlisted_.clear();
     counts_.failed += checked.failed;
     if (checked.files.empty()) {
         return finish();
@@ -101,6 +103,7 @@ std::vector<std::string> cli_command::files_to_do()
     }
     counts_.failed += walked.failures.size();
     counts_.skipped += walked.skipped;
+    output_unlisted_ = std::move(walked.output_unlisted);
     return std::move(walked.files);
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace varnelle {
@@ -59,6 +60,8 @@ protected:
 private:
     // The FILEs, with -r each folder walked; failures told and counted.
     std::vector<std::string> files_to_do();
+    // Of the files walked, those whose output was not beside them.
+    std::unordered_set<std::string> output_unlisted_;
     // The password into `password`; false when there is none (told).
     bool obtain_password(std::string& password);
     int run_files(const std::vector<std::string>& files, const std::string& password);

@@ -1,5 +1,7 @@
 #include "app/cli/folder_walk.h"
 
+#include "commands/output_path.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -53,13 +55,17 @@ public:
             return;
         }
         std::sort(entries.begin(), entries.end());
+        std::unordered_set<std::string> names;
         for (const fs::directory_entry& entry : entries) {
-            take(entry);
+            names.insert(from_path(entry.path().filename()));
+        }
+        for (const fs::directory_entry& entry : entries) {
+            take(entry, names);
         }
     }
 
 private:
-    void take(const fs::directory_entry& entry)
+    void take(const fs::directory_entry& entry, const std::unordered_set<std::string>& names)
     {
         std::error_code error;
         const bool link = entry.is_symlink(error);
@@ -71,7 +77,12 @@ private:
         const bool file = link ? fs::is_regular_file(fs::status(entry.path(), error)) : entry.is_regular_file(error);
         const bool wanted = file && ends_in_enc(from_path(entry.path().filename())) != encrypting_;
         if (wanted) {
-            walked_.files.push_back(from_path(entry.path()));
+            std::string path = from_path(entry.path());
+            const std::string output = derive_output_path(path, encrypting_ ? "enc" : "dec");
+            if (!names.contains(from_path(to_path(output).filename()))) {
+                walked_.output_unlisted.insert(path);
+            }
+            walked_.files.push_back(std::move(path));
         } else {
             ++walked_.skipped;
         }

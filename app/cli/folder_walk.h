@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace varnelle {
@@ -14,6 +15,10 @@ struct walked_files {
     std::vector<std::string> files;     // to be done, in order
     std::vector<std::string> failures;  // folders that could not be read, for the user
     std::size_t skipped = 0;            // entries of the folders not taken
+    // The walked files whose output (derive_output_path) was not in their
+    // folder's listing: nothing there can be the file itself, so the check
+    // before the password need not look (the run looks as it starts each).
+    std::unordered_set<std::string> output_unlisted;
 };
 
 // `named`, each folder replaced by the files in it and below it, in name

@@ -43,12 +43,12 @@ std::optional<std::string> output_not_replaceable(const std::string& output)
 
 // What keeps a FILE from starting; nullopt: it may.
 std::optional<std::string> problem_with(const std::string& file, const cli_request& request,
-                                        const std::optional<platform::file_state>& standard_output_file)
+                                        const std::optional<platform::file_state>& standard_output_file,
+                                        bool output_unlisted)
 {
     platform::file_state input;
     try {
-        const platform::native_file opened = platform::open_for_reading(file);
-        input = platform::state_of(opened, file);
+        const platform::native_file opened = platform::open_for_reading(file, &input);
     } catch (const file_error& failure) {
         return failure.what();
     }
@@ -63,6 +63,9 @@ std::optional<std::string> problem_with(const std::string& file, const cli_reque
             return refusal;
         }
     }
+    if (output_unlisted && request.output.empty()) {
+        return std::nullopt;  // nothing there to be the file itself
+    }
     const std::string output = !request.output.empty() ? request.output
                                : derive_output_path(file, request.mode == cli_mode::encrypt ? "enc" : "dec");
     return transform_refusal(file, output);
@@ -71,7 +74,7 @@ std::optional<std::string> problem_with(const std::string& file, const cli_reque
 }  // namespace
 
 checked_files check_before_password(const cli_request& request, std::vector<std::string> files,
-                                    cli_messages& messages)
+                                    cli_messages& messages, const std::unordered_set<std::string>& output_unlisted)
 {
     checked_files checked;
     const auto fail = [&](const std::string& text) {
@@ -100,7 +103,7 @@ checked_files check_before_password(const cli_request& request, std::vector<std:
         return checked;
     }
     for (std::string& file : files) {
-        if (const auto problem = problem_with(file, request, standard_output_file)) {
+        if (const auto problem = problem_with(file, request, standard_output_file, output_unlisted.contains(file))) {
             messages.show_failure(*problem);
             ++checked.failed;
         } else {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace varnelle {
@@ -24,9 +25,11 @@ struct checked_files {
 };
 
 // `files`: the run's files, with -r the folders walked; standard input's
-// name alone for FILE "-".
+// name alone for FILE "-". `output_unlisted`: files whose output the walk
+// did not find beside them (walked_files), whose output is not looked at.
 checked_files check_before_password(const cli_request& request, std::vector<std::string> files,
-                                    cli_messages& messages);
+                                    cli_messages& messages,
+                                    const std::unordered_set<std::string>& output_unlisted = {});
 
 // A failure told once some of the result may have gone to standard output,
 // which nothing can take back: it must not claim that nothing was written.

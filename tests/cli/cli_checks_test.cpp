@@ -48,6 +48,22 @@ TEST_F(cli_checks, a_file_that_cannot_start_is_told_without_reading_the_password
     }
 }
 
+// A walked folder's file is looked at only where its output is beside it
+// in the listing: one there that is the file itself is still told before
+// the password, and the others go on.
+TEST_F(cli_checks, a_walked_file_that_is_its_own_output_is_told_without_reading_the_password)
+{
+    const std::string short_password = folder.write("password", "short\n");
+    std::filesystem::create_directory(folder.path("walked"));
+    const std::string own = folder.write("walked/own.txt", "a note\n");
+    std::filesystem::create_symlink("own.txt", folder.path("walked/own.enc"));
+    const tool_result run = run_tool({"encrypt", "-r", "--password-file", short_password, folder.path("walked")});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "Files: 0 done, 1 failed, 1 skipped\n");
+    EXPECT_EQ(run.err, "varnelle-cli: The File " + own + " cannot be stored as " + folder.path("walked/own.enc") +
+                           ": that is the file itself. Nothing was changed.\n");
+}
+
 // With other files to do, the failure comes before the question, and is not
 // told again when the others are done.
 TEST_F(cli_checks, the_failures_come_before_the_question_and_only_once)

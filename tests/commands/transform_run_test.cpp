@@ -327,4 +327,31 @@ TEST(run_budget, files_at_work_share_the_memory_and_a_file_alone_takes_every_thr
     }
 }
 
+// Four large files on fifteen threads: as many go side by side as fit,
+// each with an even part of the threads (one after the other on a quarter
+// of the cores each, a run of four took four times one file's time).
+TEST(run_budget, large_files_go_side_by_side_on_even_parts_of_the_threads)
+{
+    constexpr std::uint64_t large = std::uint64_t{256} << 20;
+    constexpr std::size_t threads = 15;
+    for (const transform_direction direction : {transform_direction::encrypt, transform_direction::decrypt}) {
+        SCOPED_TRACE(direction == transform_direction::encrypt ? "encrypt" : "decrypt");
+        std::uint64_t held = 0;
+        std::vector<file_share> shares;
+        while (shares.size() < 4) {
+            const auto share = share_of(direction, large, threads, 4, most_bytes_at_work - held, held == 0);
+            if (!share) {
+                break;
+            }
+            held += share->bytes;
+            shares.push_back(share->share);
+        }
+        EXPECT_LE(held, most_bytes_at_work);
+        ASSERT_GE(shares.size(), 2u);
+        for (const file_share& share : shares) {
+            EXPECT_EQ(share.threads, threads / shares.size());
+        }
+    }
+}
+
 }  // namespace

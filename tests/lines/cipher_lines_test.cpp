@@ -294,6 +294,23 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(cut[i].size(), (lines[i].size() + 7) / 8 * 8) << "line " << i;
     }
+
+    // In reads smaller than the doubt held, the buffer starts with two and
+    // grows as doubt is held, asking first, never past the hold limit and
+    // a read; the lines are the same.
+    cipher_line_reader::limits growing = small;
+    growing.read_size = 512;
+    std::size_t grown = 0;
+    growing.before_growing = [&grown](std::size_t more) { grown += more; };
+    EXPECT_EQ(cut_lines(encrypted, *cipher, growing), cut);
+    EXPECT_GT(grown, 0u);
+    EXPECT_LE(cipher_line_reader::bytes_at_start(growing, encrypted.size()) + grown,
+              growing.hold_limit + growing.read_size + 4096);
+    // What the ask throws (a run stopped while the file waits for room)
+    // comes out of the reader.
+    struct stopped {};
+    growing.before_growing = [](std::size_t) { throw stopped{}; };
+    EXPECT_THROW(cut_lines(encrypted, *cipher, growing), stopped);
 }
 
 // A line of one group whose cipher block begins with CR LF, found by a
