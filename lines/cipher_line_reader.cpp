@@ -218,6 +218,15 @@ void cipher_line_reader::compact()
 
 void cipher_line_reader::advance()
 {
+    // A step left part way (too many line ends waiting to be handed out)
+    // goes on first, with nothing read or moved meanwhile.
+    if (step_ != step::reading) {
+        if ((step_ == step::taking && !take_pairs(take_all_)) || !keep_doubt_within_limits()) {
+            return;
+        }
+        end_step();
+        return;
+    }
     compact();
     pairs_read_from_ = pairs_.size();
     const std::size_t room = most_held_ - static_cast<std::size_t>(end_ - base_);
@@ -248,10 +257,19 @@ void cipher_line_reader::advance()
     }
     scan();
     // With no room left to read, everything held must be decided.
-    const bool full = end_ - base_ == most_held_;
-    take_pairs(full || (exhausted_ && scanned_ == end_));
-    keep_doubt_within_limits();
-    if (full) {
+    full_ = end_ - base_ == most_held_;
+    take_all_ = full_ || (exhausted_ && scanned_ == end_);
+    step_ = step::taking;
+    if (!take_pairs(take_all_) || !keep_doubt_within_limits()) {
+        return;
+    }
+    end_step();
+}
+
+void cipher_line_reader::end_step()
+{
+    step_ = step::reading;
+    if (full_) {
         lattice_.decide_now(scanned_);
         take_decided();
     }
@@ -339,30 +357,57 @@ void cipher_line_reader::judge_file_by(std::uint64_t pair)
     }
 }
 
-void cipher_line_reader::take_pairs(bool all)
+bool cipher_line_reader::take_pairs(bool all)
 {
+    // Left part way once this many line ends wait to be handed out, so
+    // that a read of the shortest lines does not hold all of its own.
+    const auto waiting = [this] { return lattice_.decided().size() - first_cut_; };
+    const auto pause_at = [this, &waiting](std::size_t i) {
+        if (waiting() < most_cuts_waiting) {
+            return false;
+        }
+        first_pair_ = i;
+        take_decided();
+        return true;
+    };
+    const std::size_t count = pairs_.size();
     if (facts_.not_cipher_lines) {
-        for (std::size_t i = first_pair_; i < pairs_.size(); ++i) {
+        for (std::size_t i = first_pair_; i < count; ++i) {
+            if (pause_at(i)) {
+                return false;
+            }
             lattice_.end_line_at(pairs_[i]);
         }
         pairs_.clear();
         first_pair_ = 0;
         take_decided();
-        return;
+        return true;
     }
     // A pair waits for the next few to be found: they can confirm it as a
     // line end at once.
     constexpr std::size_t confirming = 5;
-    const std::size_t count = pairs_.size();
     const std::uint64_t longest_wait =
         std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
     std::size_t i = first_pair_;
     for (; i < count; ++i) {
+        if (pause_at(i)) {
+            return false;
+        }
         // Runs of ordinary line ends in one go; they leave the last few
-        // pairs, which wait for the pairs after them.
-        if (count - i > confirming) {
-            i += lattice_.end_lines_at_once(pairs_.data() + i, count - i - confirming + 1,
-                                            count - i);
+        // pairs, which wait for the pairs after them. A run cut short by
+        // the line ends waiting goes on where it was left.
+        if (count - i > confirming || (run_cut_short_ && count - i >= confirming)) {
+            const std::size_t wanted = count - i - confirming + 1;
+            const std::size_t room = most_cuts_waiting - waiting();
+            const std::size_t taken = lattice_.end_lines_at_once(pairs_.data() + i, std::min(wanted, room),
+                                                                 count - i, room < wanted);
+            run_cut_short_ = room < wanted && taken == room;
+            i += taken;
+            if (run_cut_short_) {
+                first_pair_ = i;
+                take_decided();
+                return false;
+            }
             if (i == count) {
                 break;
             }
@@ -387,29 +432,41 @@ void cipher_line_reader::take_pairs(bool all)
         first_pair_ = 0;
     }
     take_decided();
+    return true;
 }
 
-void cipher_line_reader::keep_doubt_within_limits()
+bool cipher_line_reader::keep_doubt_within_limits()
 {
-    if (!lattice_.in_doubt()) {
-        next_weighing_ = limits_.weigh_held_from;
-        return;
-    }
     // The readings are known up to the first pair not yet given to the
     // lattice: what lies beyond it they may yet read otherwise.
     const auto known_to = [this] {
         return first_pair_ < pairs_.size() ? pairs_[first_pair_] : scanned_;
     };
-    const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
-    if (held >= next_weighing_) {
-        lattice_.weigh_content(known_to());
-        next_weighing_ *= 2;
+    if (step_ == step::taking) {
+        if (!lattice_.in_doubt()) {
+            next_weighing_ = limits_.weigh_held_from;
+            step_ = step::settling;
+            return true;
+        }
+        const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
+        if (held >= next_weighing_) {
+            lattice_.weigh_content(known_to());
+            next_weighing_ *= 2;
+        }
+        step_ = step::settling;
+        if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
+            step_ = step::taking_in_doubt;
+        }
     }
-    if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
-        take_pairs(true);
+    if (step_ == step::taking_in_doubt) {
+        if (!take_pairs(true)) {
+            return false;
+        }
         lattice_.decide_now(known_to());
+        step_ = step::settling;
     }
     take_decided();
+    return true;
 }
 
 void cipher_line_reader::next_cut()

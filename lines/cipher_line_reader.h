@@ -99,6 +99,9 @@ public:
     // ahead at most (fewer: less memory, where several files share it).
     void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
+    // Line ends decided and not yet handed out, at most (and what one
+    // decision of the lattice adds: the pairs it holds in doubt).
+    static constexpr std::size_t most_cuts_waiting = 4096;
     // What reading ahead allocates: each read's bytes and (in the worst
     // case, a pair at every other byte) its pairs.
     static constexpr std::size_t bytes_read_ahead(const limits& bounds, std::size_t reads = reads_ahead)
@@ -120,14 +123,19 @@ private:
     bool take_piece(line_piece& piece);
     bool take_run(decided_run& run);
     void advance();
+    // The decisions after the pairs of a read are taken: the hold limit and
+    // the file's end.
+    void end_step();
     void compact();
     // Room for `held` bytes in buffer_: grown, asking limits_ first.
     void make_room(std::size_t held);
     void scan();
-    void take_pairs(bool all);
+    // Both false when left part way (line ends wait to be handed out):
+    // called again, they go on where they were.
+    bool take_pairs(bool all);
     void found_pair(std::uint64_t pair);
     void judge_file_by(std::uint64_t pair);
-    void keep_doubt_within_limits();
+    bool keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time
     void next_cut();
     void learn_first_lines();
@@ -159,6 +167,13 @@ private:
     std::uint64_t out_ = 0;      // next byte to hand out
     bool exhausted_ = false;
     bool finished_ = false;
+    // Where advance() is in a read's decisions: they are taken in parts of
+    // at most most_cuts_waiting line ends, each handed out before the next.
+    enum class step { reading, taking, taking_in_doubt, settling };
+    step step_ = step::reading;
+    bool full_ = false;      // no room left to read
+    bool take_all_ = false;  // every pair found is taken
+    bool run_cut_short_ = false;
     // Of the line ends decided (lattice_.decided()), those from first_cut_
     // on are not handed out yet, and those from learnt_cuts_ on not learnt.
     std::size_t first_cut_ = 0;

@@ -110,7 +110,11 @@ public:
     // for the confirmation), the leading ones that end lines beyond doubt
     // where only one reading is open: those are decided at once, and their
     // number given back. What on_pair would do for each, at less cost.
-    std::size_t end_lines_at_once(const std::uint64_t* pairs, std::size_t count, std::size_t known);
+    // `cut_short`: the caller passed fewer than it would have, and calls
+    // again with the rest before anything else if all are taken (so that
+    // the line ends are handed out in parts): the parts decide as one call.
+    std::size_t end_lines_at_once(const std::uint64_t* pairs, std::size_t count, std::size_t known,
+                                  bool cut_short = false);
 
     // The pair whose CR is at `pair`; `later` are the next pairs already
     // found (any number), used to confirm a line end quickly. `last`: the
@@ -177,6 +181,8 @@ private:
     void compact_nodes();
     std::size_t best_open() const;
     void recount();
+    // The end of a run of end_lines_at_once: `taken` in its last part.
+    void end_run(std::size_t taken);
 
     stretch_judge& judge_;
     weights weights_;
@@ -197,6 +203,8 @@ private:
     std::uint64_t lines_at_recount_ = 0;
     double line_end_ = 0;
     bool quick_ = false;
+    // A run of line ends taken in parts: its recount waits for its end.
+    bool recount_held_ = false;
 };
 
 }  // namespace varnelle
