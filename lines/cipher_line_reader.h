@@ -77,9 +77,11 @@ public:
         // hold_limit and a read; the bytes read and decided are the same.
         std::function<void(std::size_t more)> before_growing = nullptr;
     };
-    // What the buffer starts with, for a source of `source_size` bytes (0:
-    // unknown): two reads, or the whole source if smaller, with what is
-    // kept before the next byte handed out.
+    // What the reader starts with, for a source of `source_size` bytes (0:
+    // unknown): its buffer of two reads (or the whole source if smaller,
+    // with what is kept before the next byte handed out), room for the
+    // pairs of a read of the shortest lines and for the line ends decided
+    // before they are handed out. Denser pairs ask before_growing first.
     static std::size_t bytes_at_start(const limits& bounds, std::uint64_t source_size);
 
     // `cipher` (under the password of the file) decrypts the readings in
@@ -129,6 +131,9 @@ private:
     void compact();
     // Room for `held` bytes in buffer_: grown, asking limits_ first.
     void make_room(std::size_t held);
+    // Room for `count` pairs in pairs_: grown, asking limits_ first.
+    void make_room_for_pairs(std::size_t count);
+    std::uint64_t pair_at(std::size_t i) const { return pairs_base_ + pairs_[i]; }
     void scan();
     // Both false when left part way (line ends wait to be handed out):
     // called again, they go on where they were.
@@ -178,8 +183,10 @@ private:
     // on are not handed out yet, and those from learnt_cuts_ on not learnt.
     std::size_t first_cut_ = 0;
     std::size_t learnt_cuts_ = 0;
-    // Pairs found and not yet given to the lattice, from pairs_[first_pair_] on.
-    std::vector<std::uint64_t> pairs_;
+    // Pairs found and not yet given to the lattice, from pairs_[first_pair_]
+    // on: offsets from pairs_base_ (the buffer's start as of the last read).
+    std::vector<std::uint32_t> pairs_;
+    std::uint64_t pairs_base_ = 0;
     std::size_t first_pair_ = 0;
     std::uint64_t end_after_last_pair_ = 0;
     std::uint64_t pairs_judged_ = 0;  // of the first pairs, for not_cipher_lines

@@ -38,8 +38,7 @@ void line_end_lattice::recount()
     lines_at_recount_ = lines_;
 }
 
-bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
-                                         std::size_t later_count) const
+bool line_end_lattice::confirmed_quickly(std::uint64_t pair, pair_list later, std::size_t later_count) const
 {
     // The next four line ends, each a whole line after the last; among them
     // at most one pair of cipher data that could not be a line end of the
@@ -66,7 +65,7 @@ bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t
     return confirmed == confirming;
 }
 
-std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std::size_t count,
+std::size_t line_end_lattice::end_lines_at_once(pair_list pairs, std::size_t count,
                                                std::size_t known, bool cut_short)
 {
     if (open_count_ != 1 || !quick_) {
@@ -135,8 +134,7 @@ void line_end_lattice::end_run(std::size_t taken)
     recount_held_ = false;
 }
 
-void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
-                               std::size_t later_count, bool last)
+void line_end_lattice::on_pair(std::uint64_t pair, pair_list later, std::size_t later_count, bool last)
 {
     const std::uint64_t next = pair + 2;
     // Every reading that ends a line here goes on in the same alignment,

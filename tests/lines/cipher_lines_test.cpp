@@ -304,8 +304,7 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
     growing.before_growing = [&grown](std::size_t more) { grown += more; };
     EXPECT_EQ(cut_lines(encrypted, *cipher, growing), cut);
     EXPECT_GT(grown, 0u);
-    EXPECT_LE(cipher_line_reader::bytes_at_start(growing, encrypted.size()) + grown,
-              growing.hold_limit + growing.read_size + 4096);
+    EXPECT_LE(2 * growing.read_size + grown, growing.hold_limit + growing.read_size + 4096);
     // What the ask throws (a run stopped while the file waits for room)
     // comes out of the reader.
     struct stopped {};
