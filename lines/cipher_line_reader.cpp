@@ -86,14 +86,20 @@ cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& 
                                        const limits& bounds)
     : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(bounds),
       lattice_(*this, bounds.weights),
-      buffer_(buffer_at_start(bounds, source.size())),
+      buffer_(0),
       most_held_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
-    // Taken once, so that neither list grows (a vector grown holds its old
-    // and new room at once).
-    pairs_.reserve(pairs_at_start(bounds, source.size()));
-    lattice_.decided().reserve(most_cuts_held(bounds, source.size()));
+}
+
+void cipher_line_reader::take_room_at_start()
+{
+    // At the first read, not before: a file of a run waiting for its share
+    // holds nothing yet. The lists' room is taken once, so that neither
+    // grows (a vector grown holds its old and new room at once).
+    buffer_ = aligned_buffer(buffer_at_start(limits_, source_.size()));
+    pairs_.reserve(pairs_at_start(limits_, source_.size()));
+    lattice_.decided().reserve(most_cuts_held(limits_, source_.size()));
 }
 
 std::size_t cipher_line_reader::bytes_at_start(const limits& bounds, std::uint64_t source_size)
@@ -306,6 +312,9 @@ void cipher_line_reader::advance()
         // for one byte past that sees its end (a small file needs no more).
         if (const std::uint64_t size = source_.size(); size != 0) {
             capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - std::min(size, end_) + 1));
+        }
+        if (buffer_.size() == 0) {
+            take_room_at_start();
         }
         make_room(static_cast<std::size_t>(end_ - base_) + capacity);
         unsigned char* const into = buffer_.data() + (end_ - base_);

@@ -129,6 +129,7 @@ private:
     // the file's end.
     void end_step();
     void compact();
+    void take_room_at_start();  // what bytes_at_start() counts
     // Room for `held` bytes in buffer_: grown, asking limits_ first.
     void make_room(std::size_t held);
     // Room for `count` pairs in pairs_: grown, asking limits_ first.
