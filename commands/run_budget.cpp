@@ -47,7 +47,9 @@ std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_s
     const cipher_line_reader::limits reading;
     const std::size_t chunk = cipher_chunk_for(input_size, chunk_bytes);
     const std::size_t held = cipher_chunk::bytes_held(chunk);
-    // What the reader starts with; any more it asks for (grow_share).
+    // What the reader starts with (its buffer, and room for the pairs and
+    // line ends a read of the shortest lines gives); any more it asks for
+    // (grow_share).
     bytes += cipher_line_reader::bytes_at_start(reading, input_size);
     if (threads > 1 && input_size > 2 * reading.read_size) {
         bytes += cipher_line_reader::bytes_read_ahead(reading, reads_ahead);

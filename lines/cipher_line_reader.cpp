@@ -28,6 +28,52 @@ std::size_t kept_before_next(const cipher_line_reader::limits& limits)
     return 16 + static_cast<std::size_t>(limits.weights.shared_context);
 }
 
+// A pair waits for the next few to be found: they can confirm it as a line
+// end at once.
+constexpr std::size_t confirming = 5;
+
+// The bytes one read brings, for a source of `source_size` (0: unknown).
+std::uint64_t bytes_of_a_read(const cipher_line_reader::limits& limits, std::uint64_t source_size)
+{
+    return source_size == 0 ? limits.read_size : std::min<std::uint64_t>(limits.read_size, source_size + 1);
+}
+
+// Pairs held at most: those of a read (one in two bytes, and one across
+// its start) beside the few waiting from the read before.
+std::size_t most_pairs_held(const cipher_line_reader::limits& limits, std::uint64_t source_size)
+{
+    return static_cast<std::size_t>(bytes_of_a_read(limits, source_size) / 2) + confirming + 3;
+}
+
+// Room for pairs at the start: a read of lines of one group, the shortest
+// text gives (ten bytes a line end); denser pairs ask first for the rest.
+std::size_t pairs_at_start(const cipher_line_reader::limits& limits, std::uint64_t source_size)
+{
+    return std::min(most_pairs_held(limits, source_size),
+                    static_cast<std::size_t>(bytes_of_a_read(limits, source_size) / 10) + confirming + 3);
+}
+
+// Line ends decided and not handed out at most: those left waiting, and
+// what one decision adds (every pair the readings hold in doubt, the file's
+// end); no more than the file has.
+std::size_t most_cuts_held(const cipher_line_reader::limits& limits, std::uint64_t source_size)
+{
+    std::uint64_t most = cipher_line_reader::most_cuts_waiting + limits.weights.most_pairs_in_doubt + 4;
+    if (source_size != 0) {
+        most = std::min(most, source_size / 2 + 2);
+    }
+    return static_cast<std::size_t>(most);
+}
+
+std::size_t buffer_at_start(const cipher_line_reader::limits& bounds, std::uint64_t source_size)
+{
+    std::uint64_t held = std::min(bounds.hold_limit + bounds.read_size, 2 * bounds.read_size);
+    if (source_size != 0) {
+        held = std::min<std::uint64_t>(held, source_size);
+    }
+    return static_cast<std::size_t>(held) + kept_before_next(bounds) + 64;
+}
+
 
 }  // namespace
 
@@ -40,19 +86,39 @@ cipher_line_reader::cipher_line_reader(byte_source& source, const block_cipher& 
                                        const limits& bounds)
     : source_(source), cipher_(cipher), learning_(group * weighing_blocks), limits_(bounds),
       lattice_(*this, bounds.weights),
-      buffer_(bytes_at_start(bounds, source.size())),
+      buffer_(0),
       most_held_(bounds.hold_limit + bounds.read_size + kept_before_next(bounds) + 64),
       scratch_(group * weighing_blocks)
 {
 }
 
+void cipher_line_reader::take_room_at_start()
+{
+    // At the first read, not before: a file of a run waiting for its share
+    // holds nothing yet. The lists' room is taken once, so that neither
+    // grows (a vector grown holds its old and new room at once).
+    buffer_ = aligned_buffer(buffer_at_start(limits_, source_.size()));
+    pairs_.reserve(pairs_at_start(limits_, source_.size()));
+    lattice_.decided().reserve(most_cuts_held(limits_, source_.size()));
+}
+
 std::size_t cipher_line_reader::bytes_at_start(const limits& bounds, std::uint64_t source_size)
 {
-    std::uint64_t held = std::min(bounds.hold_limit + bounds.read_size, 2 * bounds.read_size);
-    if (source_size != 0) {
-        held = std::min<std::uint64_t>(held, source_size);
+    return buffer_at_start(bounds, source_size) + pairs_at_start(bounds, source_size) * sizeof(std::uint32_t) +
+           most_cuts_held(bounds, source_size) * sizeof(decided_cut);
+}
+
+void cipher_line_reader::make_room_for_pairs(std::size_t count)
+{
+    if (count <= pairs_.capacity()) {
+        return;
     }
-    return static_cast<std::size_t>(held) + kept_before_next(bounds) + 64;
+    // Once, to the most a read can hold.
+    const std::size_t grown = std::max(count, most_pairs_held(limits_, source_.size()));
+    if (limits_.before_growing) {
+        limits_.before_growing((grown - pairs_.capacity()) * sizeof(std::uint32_t));
+    }
+    pairs_.reserve(grown);
 }
 
 void cipher_line_reader::make_room(std::size_t held)
@@ -191,7 +257,7 @@ std::uint64_t cipher_line_reader::decided() const
 {
     std::uint64_t decided = std::min(scanned_, lattice_.undecided_from());
     if (first_pair_ < pairs_.size()) {
-        decided = std::min(decided, pairs_[first_pair_]);
+        decided = std::min(decided, pair_at(first_pair_));
     }
     return decided;
 }
@@ -218,7 +284,26 @@ void cipher_line_reader::compact()
 
 void cipher_line_reader::advance()
 {
+    // A step left part way (too many line ends waiting to be handed out)
+    // goes on first, with nothing read or moved meanwhile.
+    if (step_ != step::reading) {
+        if ((step_ == step::taking && !take_pairs(take_all_)) || !keep_doubt_within_limits()) {
+            return;
+        }
+        end_step();
+        return;
+    }
     compact();
+    // The pairs left, as offsets from the buffer's new start (none is
+    // before it: they are not decided yet).
+    const std::uint64_t moved = base_ - pairs_base_;
+    const std::size_t left = pairs_.size() - first_pair_;
+    for (std::size_t i = 0; i < left; ++i) {
+        pairs_[i] = static_cast<std::uint32_t>(pairs_[first_pair_ + i] - moved);
+    }
+    pairs_.resize(left);
+    first_pair_ = 0;
+    pairs_base_ = base_;
     pairs_read_from_ = pairs_.size();
     const std::size_t room = most_held_ - static_cast<std::size_t>(end_ - base_);
     if (!exhausted_ && room > 0) {
@@ -228,9 +313,15 @@ void cipher_line_reader::advance()
         if (const std::uint64_t size = source_.size(); size != 0) {
             capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - std::min(size, end_) + 1));
         }
+        if (buffer_.size() == 0) {
+            take_room_at_start();
+        }
         make_room(static_cast<std::size_t>(end_ - base_) + capacity);
         unsigned char* const into = buffer_.data() + (end_ - base_);
-        const std::size_t got = ahead_ ? ahead_->read(into, capacity, pairs_) : source_.read(into, capacity);
+        const std::size_t got =
+            ahead_ ? ahead_->read(into, capacity, pairs_, pairs_base_,
+                                  [this](std::size_t count) { make_room_for_pairs(count + 1); })
+                   : source_.read(into, capacity);
         if (got == 0) {
             exhausted_ = true;
         } else {
@@ -248,10 +339,19 @@ void cipher_line_reader::advance()
     }
     scan();
     // With no room left to read, everything held must be decided.
-    const bool full = end_ - base_ == most_held_;
-    take_pairs(full || (exhausted_ && scanned_ == end_));
-    keep_doubt_within_limits();
-    if (full) {
+    full_ = end_ - base_ == most_held_;
+    take_all_ = full_ || (exhausted_ && scanned_ == end_);
+    step_ = step::taking;
+    if (!take_pairs(take_all_) || !keep_doubt_within_limits()) {
+        return;
+    }
+    end_step();
+}
+
+void cipher_line_reader::end_step()
+{
+    step_ = step::reading;
+    if (full_) {
         lattice_.decide_now(scanned_);
         take_decided();
     }
@@ -273,21 +373,23 @@ void cipher_line_reader::scan()
         // judged by the first. One whose CR is the last byte read (its LF
         // is not) is held back until the next read, as the search would.
         if (held_pair_ != no_pair && held_pair_ + 1 < end_) {
-            pairs_.insert(pairs_.begin() + static_cast<std::ptrdiff_t>(pairs_read_from_), held_pair_);
+            make_room_for_pairs(pairs_.size() + 1);
+            pairs_.insert(pairs_.begin() + static_cast<std::ptrdiff_t>(pairs_read_from_),
+                          static_cast<std::uint32_t>(held_pair_ - pairs_base_));
             held_pair_ = no_pair;
         }
-        if (pairs_.size() > pairs_read_from_ && pairs_.back() + 1 >= end_) {
-            held_pair_ = pairs_.back();
+        if (pairs_.size() > pairs_read_from_ && pair_at(pairs_.size() - 1) + 1 >= end_) {
+            held_pair_ = pair_at(pairs_.size() - 1);
             pairs_.pop_back();
         }
         const std::size_t count = pairs_.size();
         for (std::size_t i = pairs_read_from_; i < count && pairs_judged_ < pairs_judging_the_file; ++i) {
-            judge_file_by(pairs_[i]);
-            end_after_last_pair_ = pairs_[i] + 2;
+            judge_file_by(pair_at(i));
+            end_after_last_pair_ = pair_at(i) + 2;
         }
         if (count > pairs_read_from_) {
             facts_.pairs += count - pairs_read_from_;
-            end_after_last_pair_ = pairs_.back() + 2;
+            end_after_last_pair_ = pair_at(count - 1) + 2;
         }
     } else if (end_ > scanned_) {
         // Past the first pairs, which judge the file, each is only kept:
@@ -295,16 +397,19 @@ void cipher_line_reader::scan()
         const std::uint64_t from = scanned_;
         std::uint64_t kept = 0;
         find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from, &kept](std::size_t i) {
+            if (pairs_.size() == pairs_.capacity()) {
+                make_room_for_pairs(pairs_.size() + 1);
+            }
             if (pairs_judged_ < pairs_judging_the_file) {
                 found_pair(from + i);
             } else {
-                pairs_.push_back(from + i);
+                pairs_.push_back(static_cast<std::uint32_t>(from + i - pairs_base_));
                 ++kept;
             }
         });
         if (kept > 0) {
             facts_.pairs += kept;
-            end_after_last_pair_ = pairs_.back() + 2;
+            end_after_last_pair_ = pair_at(pairs_.size() - 1) + 2;
         }
     }
     // A CR in the last byte may yet be the first half of a pair.
@@ -318,7 +423,7 @@ void cipher_line_reader::found_pair(std::uint64_t pair)
     if (pairs_judged_ < pairs_judging_the_file) {
         judge_file_by(pair);
     }
-    pairs_.push_back(pair);
+    pairs_.push_back(static_cast<std::uint32_t>(pair - pairs_base_));
     ++facts_.pairs;
     end_after_last_pair_ = pair + 2;
 }
@@ -339,35 +444,60 @@ void cipher_line_reader::judge_file_by(std::uint64_t pair)
     }
 }
 
-void cipher_line_reader::take_pairs(bool all)
+bool cipher_line_reader::take_pairs(bool all)
 {
+    // Left part way once this many line ends wait to be handed out, so
+    // that a read of the shortest lines does not hold all of its own.
+    const auto waiting = [this] { return lattice_.decided().size() - first_cut_; };
+    const auto pause_at = [this, &waiting](std::size_t i) {
+        if (waiting() < most_cuts_waiting) {
+            return false;
+        }
+        first_pair_ = i;
+        take_decided();
+        return true;
+    };
+    const std::size_t count = pairs_.size();
     if (facts_.not_cipher_lines) {
-        for (std::size_t i = first_pair_; i < pairs_.size(); ++i) {
-            lattice_.end_line_at(pairs_[i]);
+        for (std::size_t i = first_pair_; i < count; ++i) {
+            if (pause_at(i)) {
+                return false;
+            }
+            lattice_.end_line_at(pair_at(i));
         }
         pairs_.clear();
         first_pair_ = 0;
         take_decided();
-        return;
+        return true;
     }
-    // A pair waits for the next few to be found: they can confirm it as a
-    // line end at once.
-    constexpr std::size_t confirming = 5;
-    const std::size_t count = pairs_.size();
+    const pair_list pairs{pairs_.data(), pairs_base_};
     const std::uint64_t longest_wait =
         std::min<std::uint64_t>(limits_.weights.line_ends_alone, limits_.hold_limit / 2);
     std::size_t i = first_pair_;
     for (; i < count; ++i) {
+        if (pause_at(i)) {
+            return false;
+        }
         // Runs of ordinary line ends in one go; they leave the last few
-        // pairs, which wait for the pairs after them.
-        if (count - i > confirming) {
-            i += lattice_.end_lines_at_once(pairs_.data() + i, count - i - confirming + 1,
-                                            count - i);
+        // pairs, which wait for the pairs after them. A run cut short by
+        // the line ends waiting goes on where it was left.
+        if (count - i > confirming || (run_cut_short_ && count - i >= confirming)) {
+            const std::size_t wanted = count - i - confirming + 1;
+            const std::size_t room = most_cuts_waiting - waiting();
+            const std::size_t taken = lattice_.end_lines_at_once(pairs + i, std::min(wanted, room),
+                                                                 count - i, room < wanted);
+            run_cut_short_ = room < wanted && taken == room;
+            i += taken;
+            if (run_cut_short_) {
+                first_pair_ = i;
+                take_decided();
+                return false;
+            }
             if (i == count) {
                 break;
             }
         }
-        const std::uint64_t pair = pairs_[i];
+        const std::uint64_t pair = pairs[i];
         const std::size_t later = count - i - 1;
         if (!all && later < confirming && scanned_ - pair <= longest_wait) {
             break;
@@ -376,40 +506,49 @@ void cipher_line_reader::take_pairs(bool all)
             break;  // it may be the file's last line end, which every reading must take
         }
         const bool last = exhausted_ && later == 0 && pair + 2 == end_;
-        lattice_.on_pair(pair, pairs_.data() + i + 1, later, last);
+        lattice_.on_pair(pair, pairs + (i + 1), later, last);
     }
     first_pair_ = i;
     if (first_pair_ == pairs_.size()) {
         pairs_.clear();
         first_pair_ = 0;
-    } else if (first_pair_ >= 1024) {
-        pairs_.erase(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(first_pair_));
-        first_pair_ = 0;
     }
     take_decided();
+    return true;
 }
 
-void cipher_line_reader::keep_doubt_within_limits()
+bool cipher_line_reader::keep_doubt_within_limits()
 {
-    if (!lattice_.in_doubt()) {
-        next_weighing_ = limits_.weigh_held_from;
-        return;
-    }
     // The readings are known up to the first pair not yet given to the
     // lattice: what lies beyond it they may yet read otherwise.
     const auto known_to = [this] {
-        return first_pair_ < pairs_.size() ? pairs_[first_pair_] : scanned_;
+        return first_pair_ < pairs_.size() ? pair_at(first_pair_) : scanned_;
     };
-    const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
-    if (held >= next_weighing_) {
-        lattice_.weigh_content(known_to());
-        next_weighing_ *= 2;
+    if (step_ == step::taking) {
+        if (!lattice_.in_doubt()) {
+            next_weighing_ = limits_.weigh_held_from;
+            step_ = step::settling;
+            return true;
+        }
+        const std::uint64_t held = scanned_ - std::min(scanned_, lattice_.undecided_from());
+        if (held >= next_weighing_) {
+            lattice_.weigh_content(known_to());
+            next_weighing_ *= 2;
+        }
+        step_ = step::settling;
+        if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
+            step_ = step::taking_in_doubt;
+        }
     }
-    if (lattice_.in_doubt() && end_ - decided() > limits_.hold_limit) {
-        take_pairs(true);
+    if (step_ == step::taking_in_doubt) {
+        if (!take_pairs(true)) {
+            return false;
+        }
         lattice_.decide_now(known_to());
+        step_ = step::settling;
     }
     take_decided();
+    return true;
 }
 
 void cipher_line_reader::next_cut()

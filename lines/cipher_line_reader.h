@@ -77,9 +77,11 @@ public:
         // hold_limit and a read; the bytes read and decided are the same.
         std::function<void(std::size_t more)> before_growing = nullptr;
     };
-    // What the buffer starts with, for a source of `source_size` bytes (0:
-    // unknown): two reads, or the whole source if smaller, with what is
-    // kept before the next byte handed out.
+    // What the reader starts with, for a source of `source_size` bytes (0:
+    // unknown): its buffer of two reads (or the whole source if smaller,
+    // with what is kept before the next byte handed out), room for the
+    // pairs of a read of the shortest lines and for the line ends decided
+    // before they are handed out. Denser pairs ask before_growing first.
     static std::size_t bytes_at_start(const limits& bounds, std::uint64_t source_size);
 
     // `cipher` (under the password of the file) decrypts the readings in
@@ -99,6 +101,9 @@ public:
     // ahead at most (fewer: less memory, where several files share it).
     void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
+    // Line ends decided and not yet handed out, at most (and what one
+    // decision of the lattice adds: the pairs it holds in doubt).
+    static constexpr std::size_t most_cuts_waiting = 4096;
     // What reading ahead allocates: each read's bytes and (in the worst
     // case, a pair at every other byte) its pairs.
     static constexpr std::size_t bytes_read_ahead(const limits& bounds, std::size_t reads = reads_ahead)
@@ -120,14 +125,23 @@ private:
     bool take_piece(line_piece& piece);
     bool take_run(decided_run& run);
     void advance();
+    // The decisions after the pairs of a read are taken: the hold limit and
+    // the file's end.
+    void end_step();
     void compact();
+    void take_room_at_start();  // what bytes_at_start() counts
     // Room for `held` bytes in buffer_: grown, asking limits_ first.
     void make_room(std::size_t held);
+    // Room for `count` pairs in pairs_: grown, asking limits_ first.
+    void make_room_for_pairs(std::size_t count);
+    std::uint64_t pair_at(std::size_t i) const { return pairs_base_ + pairs_[i]; }
     void scan();
-    void take_pairs(bool all);
+    // Both false when left part way (line ends wait to be handed out):
+    // called again, they go on where they were.
+    bool take_pairs(bool all);
     void found_pair(std::uint64_t pair);
     void judge_file_by(std::uint64_t pair);
-    void keep_doubt_within_limits();
+    bool keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time
     void next_cut();
     void learn_first_lines();
@@ -159,12 +173,21 @@ private:
     std::uint64_t out_ = 0;      // next byte to hand out
     bool exhausted_ = false;
     bool finished_ = false;
+    // Where advance() is in a read's decisions: they are taken in parts of
+    // at most most_cuts_waiting line ends, each handed out before the next.
+    enum class step { reading, taking, taking_in_doubt, settling };
+    step step_ = step::reading;
+    bool full_ = false;      // no room left to read
+    bool take_all_ = false;  // every pair found is taken
+    bool run_cut_short_ = false;
     // Of the line ends decided (lattice_.decided()), those from first_cut_
     // on are not handed out yet, and those from learnt_cuts_ on not learnt.
     std::size_t first_cut_ = 0;
     std::size_t learnt_cuts_ = 0;
-    // Pairs found and not yet given to the lattice, from pairs_[first_pair_] on.
-    std::vector<std::uint64_t> pairs_;
+    // Pairs found and not yet given to the lattice, from pairs_[first_pair_]
+    // on: offsets from pairs_base_ (the buffer's start as of the last read).
+    std::vector<std::uint32_t> pairs_;
+    std::uint64_t pairs_base_ = 0;
     std::size_t first_pair_ = 0;
     std::uint64_t end_after_last_pair_ = 0;
     std::uint64_t pairs_judged_ = 0;  // of the first pairs, for not_cipher_lines

@@ -38,8 +38,7 @@ void line_end_lattice::recount()
     lines_at_recount_ = lines_;
 }
 
-bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
-                                         std::size_t later_count) const
+bool line_end_lattice::confirmed_quickly(std::uint64_t pair, pair_list later, std::size_t later_count) const
 {
     // The next four line ends, each a whole line after the last; among them
     // at most one pair of cipher data that could not be a line end of the
@@ -66,10 +65,11 @@ bool line_end_lattice::confirmed_quickly(std::uint64_t pair, const std::uint64_t
     return confirmed == confirming;
 }
 
-std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std::size_t count,
-                                               std::size_t known)
+std::size_t line_end_lattice::end_lines_at_once(pair_list pairs, std::size_t count,
+                                               std::size_t known, bool cut_short)
 {
     if (open_count_ != 1 || !quick_) {
+        end_run(0);
         return 0;
     }
     if (!readings_[only_].open) {
@@ -115,15 +115,26 @@ std::size_t line_end_lattice::end_lines_at_once(const std::uint64_t* pairs, std:
         readings_[only_].open = false;
         only_ = alignment_of(line_start);
         readings_[only_] = {true, 0.0, line_start, root_};
-        if (lines_ - lines_at_recount_ >= recount_every || lines_ < recount_every) {
-            recount();
-        }
     }
+    // The odds follow the lines once the run is over, as for a run taken
+    // in one call.
+    if (taken == count && cut_short) {
+        recount_held_ = recount_held_ || taken > 0;
+        return taken;
+    }
+    end_run(taken);
     return taken;
 }
 
-void line_end_lattice::on_pair(std::uint64_t pair, const std::uint64_t* later,
-                               std::size_t later_count, bool last)
+void line_end_lattice::end_run(std::size_t taken)
+{
+    if ((taken > 0 || recount_held_) && (lines_ - lines_at_recount_ >= recount_every || lines_ < recount_every)) {
+        recount();
+    }
+    recount_held_ = false;
+}
+
+void line_end_lattice::on_pair(std::uint64_t pair, pair_list later, std::size_t later_count, bool last)
 {
     const std::uint64_t next = pair + 2;
     // Every reading that ends a line here goes on in the same alignment,

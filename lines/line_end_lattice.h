@@ -56,6 +56,16 @@ public:
     virtual content_weight content_evidence(const std::vector<line_stretch>& stretches, std::size_t context) = 0;
 };
 
+// CR LF pairs found and not yet decided, as 32-bit offsets from `base`
+// (the reader's buffer holds far less than 4 GiB): half the room of file
+// offsets, for reads of the shortest lines.
+struct pair_list {
+    const std::uint32_t* offsets;
+    std::uint64_t base;
+    std::uint64_t operator[](std::size_t i) const { return base + offsets[i]; }
+    pair_list operator+(std::size_t n) const { return {offsets + n, base}; }
+};
+
 struct decided_cut {
     std::uint64_t at;    // where the line ends: its CR, or the end of the file
     std::uint8_t skip;   // 2 for CR LF, 0 for the end of the file
@@ -110,13 +120,16 @@ public:
     // for the confirmation), the leading ones that end lines beyond doubt
     // where only one reading is open: those are decided at once, and their
     // number given back. What on_pair would do for each, at less cost.
-    std::size_t end_lines_at_once(const std::uint64_t* pairs, std::size_t count, std::size_t known);
+    // `cut_short`: the caller passed fewer than it would have, and calls
+    // again with the rest before anything else if all are taken (so that
+    // the line ends are handed out in parts): the parts decide as one call.
+    std::size_t end_lines_at_once(pair_list pairs, std::size_t count, std::size_t known,
+                                  bool cut_short = false);
 
     // The pair whose CR is at `pair`; `later` are the next pairs already
     // found (any number), used to confirm a line end quickly. `last`: the
     // file ends with this pair.
-    void on_pair(std::uint64_t pair, const std::uint64_t* later, std::size_t later_count,
-                 bool last);
+    void on_pair(std::uint64_t pair, pair_list later, std::size_t later_count, bool last);
     // A line ends at `pair`, whatever the readings say: the evidence held
     // decides between them first.
     void end_line_at(std::uint64_t pair);
@@ -160,8 +173,7 @@ private:
         std::uint64_t from;    // where they part, on a block boundary
     };
 
-    bool confirmed_quickly(std::uint64_t pair, const std::uint64_t* later,
-                           std::size_t later_count) const;
+    bool confirmed_quickly(std::uint64_t pair, pair_list later, std::size_t later_count) const;
     std::uint32_t add_node(std::uint64_t at, std::uint64_t next_start, std::uint32_t parent,
                            bool damaged);
     stretch_apart apart(const reading& a, const reading& b) const;
@@ -177,6 +189,8 @@ private:
     void compact_nodes();
     std::size_t best_open() const;
     void recount();
+    // The end of a run of end_lines_at_once: `taken` in its last part.
+    void end_run(std::size_t taken);
 
     stretch_judge& judge_;
     weights weights_;
@@ -197,6 +211,8 @@ private:
     std::uint64_t lines_at_recount_ = 0;
     double line_end_ = 0;
     bool quick_ = false;
+    // A run of line ends taken in parts: its recount waits for its end.
+    bool recount_held_ = false;
 };
 
 }  // namespace varnelle

@@ -70,7 +70,8 @@ void read_ahead::work()
     }
 }
 
-std::size_t read_ahead::read(unsigned char* into, std::size_t capacity, std::vector<std::uint64_t>& pairs)
+std::size_t read_ahead::read(unsigned char* into, std::size_t capacity, std::vector<std::uint32_t>& pairs,
+                             std::uint64_t base, const std::function<void(std::size_t pairs)>& before_growing)
 {
     std::size_t filled = 0;
     while (filled < capacity) {
@@ -94,9 +95,14 @@ std::size_t read_ahead::read(unsigned char* into, std::size_t capacity, std::vec
         const auto first = s.pairs.begin() + static_cast<std::ptrdiff_t>(pairs_given_);
         const auto last = std::lower_bound(first, s.pairs.end(), static_cast<std::int32_t>(taken_from_));
         const std::size_t had = pairs.size();
-        pairs.resize(had + static_cast<std::size_t>(last - first));
-        std::transform(first, last, pairs.begin() + static_cast<std::ptrdiff_t>(had), [this](std::int32_t at) {
-            return offset_ + static_cast<std::uint64_t>(static_cast<std::int64_t>(at));
+        const std::size_t total = had + static_cast<std::size_t>(last - first);
+        if (total > pairs.capacity()) {
+            before_growing(total);
+        }
+        pairs.resize(total);
+        const std::uint64_t from = offset_ - base;
+        std::transform(first, last, pairs.begin() + static_cast<std::ptrdiff_t>(had), [from](std::int32_t at) {
+            return static_cast<std::uint32_t>(from + static_cast<std::uint64_t>(static_cast<std::int64_t>(at)));
         });
         pairs_given_ = static_cast<std::size_t>(last - s.pairs.begin());
         if (taken_from_ == s.size) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,12 +36,16 @@ public:
     // Fills `into` with `capacity` bytes or, at the end, all that is left,
     // as a read of a regular file does; 0 only at the end. Appends to
     // `pairs` the CR of each pair whose CR lies in the bytes given so far
-    // and was not given before (offsets from the start), in order.
-    std::size_t read(unsigned char* into, std::size_t capacity, std::vector<std::uint64_t>& pairs);
+    // and was not given before (offsets from `base`), in order, calling
+    // `before_growing` with the pairs it will hold first where they are
+    // more than it has room for.
+    std::size_t read(unsigned char* into, std::size_t capacity, std::vector<std::uint32_t>& pairs,
+                     std::uint64_t base, const std::function<void(std::size_t pairs)>& before_growing);
 
 private:
     struct slot {
-        explicit slot(std::size_t capacity) : bytes(capacity + 64) {}
+        // Room for the most pairs a read can hold, taken once.
+        explicit slot(std::size_t capacity) : bytes(capacity + 64) { pairs.reserve(capacity / 2 + 1); }
         aligned_buffer bytes;
         std::size_t size = 0;   // bytes read, 0 at the end
         // The CR of each pair from the read's start, a pair across two

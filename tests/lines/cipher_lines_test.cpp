@@ -17,6 +17,9 @@
 
 #include <fstream>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <random>
 #include <sstream>
 
@@ -304,8 +307,7 @@ TEST_F(cipher_lines, long_lines_with_chance_pairs_come_back_whole_in_bounded_mem
     growing.before_growing = [&grown](std::size_t more) { grown += more; };
     EXPECT_EQ(cut_lines(encrypted, *cipher, growing), cut);
     EXPECT_GT(grown, 0u);
-    EXPECT_LE(cipher_line_reader::bytes_at_start(growing, encrypted.size()) + grown,
-              growing.hold_limit + growing.read_size + 4096);
+    EXPECT_LE(2 * growing.read_size + grown, growing.hold_limit + growing.read_size + 4096);
     // What the ask throws (a run stopped while the file waits for room)
     // comes out of the reader.
     struct stopped {};
@@ -385,3 +387,42 @@ TEST_F(cipher_lines, accented_windows_1252_lines_with_pairs_come_back_whole)
 }
 
 }  // namespace
+
+// A file of CR LF pairs alone (every other byte a line end of an empty
+// line) read in reads of 1 MiB: what the reader holds stays within what it
+// says it starts with and what it asks for, as a run counts it.
+TEST(cipher_line_reader_memory, holds_no_more_than_it_counts_on_the_densest_pairs)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "counts the C library's own figures of what is allocated";
+#else
+    const auto in_use = [] {
+        const struct mallinfo2 now = mallinfo2();
+        return now.uordblks + now.hblkhd;
+    };
+    std::string pairs;
+    for (std::size_t i = 0; i < (std::size_t{4} << 20) / 2; ++i) {
+        pairs += "\r\n";
+    }
+    const auto cipher = make_block_cipher(fixture);
+    cipher_line_reader::limits counted;
+    std::size_t asked = 0;
+    counted.before_growing = [&asked](std::size_t more) { asked += more; };
+    varnelle::testing::memory_source source(pairs);
+    const std::size_t before = in_use();
+    std::size_t most = 0;
+    std::uint64_t line_ends = 0;
+    {
+        cipher_line_reader reader(source, *cipher, counted);
+        decided_run run;
+        while (reader.next_run(run)) {
+            line_ends += run.cut_count;
+            most = std::max(most, in_use() - before);
+        }
+    }
+    EXPECT_EQ(line_ends, pairs.size() / 2);
+    // Besides: the text model and the blocks it learns from and weighs.
+    constexpr std::size_t fixed = std::size_t{256} << 10;
+    EXPECT_LE(most, cipher_line_reader::bytes_at_start(counted, pairs.size()) + asked + fixed);
+#endif
+}
