@@ -314,8 +314,8 @@ void transform_run::settle(entry& file)
     // Made once and never moved again: a result holds its evidence (some
     // 18 KiB), and a group of them moved about cost more than the notes'
     // own bytes.
-    auto settled = std::make_unique<settled_file>(file.number, std::move(file.input_path),
-                                                  std::move(file.output_path), std::move(*file.result));
+    auto settled = std::unique_ptr<settled_file>(new settled_file{
+        file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)});
     file.result.reset();
     const transform_result::outcome status = settled->result.status;
     const bool completed = status == transform_result::outcome::completed;
