@@ -22,9 +22,10 @@
 #   cmake --build <dir> --target bench_end_to_end
 #
 # ROUNDS defaults to 5, MIB to 256, NOTES (environment) to 2000, OTHER_MIB
-# (the other program's unflushed data) to 1024. --quick is 2 rounds of
-# 16 MiB, 200 notes and 128 MiB unflushed: a check in a few minutes, not
-# figures. Without --cli the release build is made first. Every run starts
+# (the other program's unflushed data) to 1024, FOUR_PAUSE (the pause
+# before each run of four files, outside the timing) to 4 seconds. --quick
+# is 2 rounds of 16 MiB, 200 notes and 128 MiB unflushed: a check in a few
+# minutes, not figures. Without --cli the release build is made first. Every run starts
 # with its output removed and the disk synced, outside the timing. The
 # files are made under build/ (one file system for all) and removed after.
 # Run on a real disk, not tmpfs.
@@ -44,6 +45,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
+four_pause=${FOUR_PAUSE:-4}
 if [ -n "$quick" ]; then
   rounds=${1:-2}; mib=${2:-16}; notes=${NOTES:-200}; other_mib=${OTHER_MIB:-128}
 else
@@ -154,6 +156,10 @@ for round in $(seq 1 "$rounds"); do
       [ $((round % 2)) -eq 0 ] && pair="apart one"
       for way in $pair; do
         rm -f "$work"/four?.$to
+        # A pause after the removal, outside the timing: right after 1 GiB
+        # is freed, the next GiB written paid the zeroing in some runs and
+        # never after a pause of 4 s (FOUR_PAUSE seconds; 0 for none).
+        sleep "$four_pause"
         if [ "$way" = one ]; then
           timed "$tool-four-$mode" "$round" "$exe" $mode -q --password-file "$password" "$work"/four?.$from
         else
