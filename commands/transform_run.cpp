@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <exception>
-#include <future>
 
 namespace varnelle {
 
@@ -63,6 +62,9 @@ transform_run::transform_run(transform_direction direction, const block_cipher& 
 
 transform_run::~transform_run()
 {
+    if (commit_done_.valid()) {
+        commit_done_.wait();  // its outputs go with the run
+    }
     stopping_ = true;
     {
         const std::lock_guard lock(mutex_);
@@ -329,70 +331,98 @@ void transform_run::settle(entry& file)
         }
     }
     if (!completed || !settled->result.unnamed_output) {
+        // After the group before it, as when that went in place first.
+        const bool interrupted = finish_commit();
         on_settled_(*settled);
+        if (interrupted) {
+            throw command_interrupted{};
+        }
         return;
     }
     waiting_bytes_ += settled->result.unnamed_output->size();
     waiting_.push_back(std::move(settled));
     if (waiting_.size() >= most_files_in_a_group || waiting_bytes_ >= most_bytes_in_a_group) {
-        commit_waiting();
+        if (one_at_a_time_) {
+            commit_waiting();
+            return;
+        }
+        if (finish_commit()) {
+            throw command_interrupted{};
+        }
+        start_commit(true);
     }
 }
 
 void transform_run::commit_waiting()
 {
-    std::vector<std::unique_ptr<settled_file>> group = std::move(waiting_);
+    if (finish_commit()) {
+        throw command_interrupted{};
+    }
+    start_commit(false);
+    if (finish_commit()) {
+        throw command_interrupted{};
+    }
+}
+
+void transform_run::start_commit(bool overlapped)
+{
+    committing_ = std::move(waiting_);
     waiting_.clear();
     waiting_bytes_ = 0;
-    if (group.empty()) {
+    if (committing_.empty()) {
         return;
     }
-    std::vector<output_file*> outputs;
-    std::vector<platform::file_state> identities;
-    outputs.reserve(group.size());
-    identities.reserve(group.size());
-    for (const std::unique_ptr<settled_file>& file : group) {
-        outputs.push_back(file->result.unnamed_output.get());
-        identities.push_back(file->result.unnamed_output->identity());
+    committing_outputs_.clear();
+    for (const std::unique_ptr<settled_file>& file : committing_) {
+        committing_outputs_.push_back(file->result.unnamed_output.get());
     }
-    std::vector<std::optional<std::string>> failures;
-    // A window's events go on while the disk is at it (a syncfs can take
-    // longer than a window may wait); a stop does not break it off halfway.
-    // With no longest wait (varnelle-cli) the flush goes on this thread: a
-    // thread for it cost a start and a wake-up a group, and a stop asked
-    // meanwhile is seen at the next yield all the same.
-    bool interrupted = false;
-    if (stopped_ || control_.longest_sync_wait() == std::chrono::milliseconds{}) {
-        failures = commit_together(outputs);
+    // The names go on a thread of their own where the run goes on
+    // meanwhile (each linkat adds to the folder, one after the other: on
+    // this thread, the files after them stood idle for as long), or where
+    // a window's events must go on (a syncfs can take longer than a window
+    // may wait). With nothing to go on with (the run's end, one file at a
+    // time) and no longest wait, here: a thread would only cost its start.
+    if (stopped_ || (!overlapped && control_.longest_sync_wait() == std::chrono::milliseconds{})) {
+        commit_failures_ = commit_together(committing_outputs_);
     } else {
-        std::future<std::vector<std::optional<std::string>>> done =
-            std::async(std::launch::async, [&outputs] { return commit_together(outputs); });
-        while (done.wait_for(run_poll) != std::future_status::ready) {
-            if (!interrupted) {
-                try {
-                    control_.yield_to_events(yields_per_poll);
-                } catch (const command_interrupted&) {
-                    interrupted = true;
+        commit_done_ = std::async(std::launch::async, [this] { return commit_together(committing_outputs_); });
+    }
+}
+
+bool transform_run::finish_commit()
+{
+    bool interrupted = false;
+    if (commit_done_.valid()) {
+        // A stop does not break a commit off halfway.
+        if (!stopped_ && control_.longest_sync_wait() != std::chrono::milliseconds{}) {
+            while (commit_done_.wait_for(run_poll) != std::future_status::ready) {
+                if (!interrupted) {
+                    try {
+                        control_.yield_to_events(yields_per_poll);
+                    } catch (const command_interrupted&) {
+                        interrupted = true;
+                    }
                 }
             }
         }
-        failures = done.get();
+        commit_failures_ = commit_done_.get();
     }
+    std::vector<std::unique_ptr<settled_file>> group = std::move(committing_);
+    committing_.clear();
     for (std::size_t i = 0; i < group.size(); ++i) {
         settled_file& file = *group[i];
+        const platform::file_state identity = file.result.unnamed_output->identity();
         file.result.unnamed_output.reset();
-        if (failures[i]) {
+        if (commit_failures_[i]) {
             file.result.status = transform_result::outcome::failed;
-            file.result.failure = *failures[i];
+            file.result.failure = *commit_failures_[i];
         } else {
             // The file now at that name is the run's too.
-            outputs_.add(file.input_path, file.output_path, identities[i]);
+            outputs_.add(file.input_path, file.output_path, identity);
         }
         on_settled_(file);
     }
-    if (interrupted) {
-        throw command_interrupted{};
-    }
+    return interrupted;
 }
 
 void transform_run::work_until(const std::function<bool()>& finished)

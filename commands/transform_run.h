@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,7 +120,14 @@ private:
     // Settles the files done at the head of the run, in order.
     void settle_done();
     void settle(entry& file);
+    // Makes the files waiting durable and named, and tells of them.
     void commit_waiting();
+    // The same in two steps: the group waiting is handed to a thread of its
+    // own, or made durable here where nothing could go on meanwhile; then,
+    // once that is done, each of its files is told of. True where the user
+    // stopped the work while the run waited for it.
+    void start_commit(bool overlapped);
+    [[nodiscard]] bool finish_commit();
     // Waits for the files at work, keeping the events going, until
     // `finished` holds; a stop shows as command_interrupted.
     void work_until(const std::function<bool()>& finished);
@@ -145,6 +153,12 @@ private:
     run_outputs outputs_;
     std::vector<std::unique_ptr<settled_file>> waiting_;
     std::uint64_t waiting_bytes_ = 0;
+    // The group being made durable and named, while the files after it go
+    // on: its outputs are the commit's alone until it is done.
+    std::vector<std::unique_ptr<settled_file>> committing_;
+    std::vector<output_file*> committing_outputs_;
+    std::vector<std::optional<std::string>> commit_failures_;
+    std::future<std::vector<std::optional<std::string>>> commit_done_;
     std::size_t handed_over_ = 0;
     std::deque<std::unique_ptr<entry>> unsettled_;  // handed over, in order
     std::size_t head_told_ = static_cast<std::size_t>(-1);

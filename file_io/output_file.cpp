@@ -182,6 +182,9 @@ void output_file::finish()
             behind_.reset();
         }
         leave_buffer(buffer_);
+        // Told once here, on the thread that wrote it, not again by a
+        // group's commit one file after the other.
+        identity_ = platform::state_of(temporary_.file, path_);
         finished_ = true;
     } catch (...) {
         abandon();
