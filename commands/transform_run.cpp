@@ -288,6 +288,11 @@ void transform_run::admit()
             const std::lock_guard lock(mutex_);
             ready_.push_back(at_work);
         }
+        if (workers_.empty()) {
+            // Before any thread of the run's opens a file: the table of
+            // open files grown later holds every thread opening one.
+            platform::make_room_for_open_files(most_open_files);
+        }
         if (workers_.size() < std::min(threads_, most_files_at_work)) {
             workers_.emplace_back([this] { work(); });
         }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "commands/file_at_work_control.h"
+#include "commands/run_budget.h"
 #include "commands/run_outputs.h"
 #include "commands/transform_file.h"
 
@@ -52,6 +53,11 @@ public:
     // disk costs at most that much work to be done again.
     static constexpr std::size_t most_files_in_a_group = 256;
     static constexpr std::uint64_t most_bytes_in_a_group = std::uint64_t{256} << 20;
+
+    // The files a run holds open at most: a group waiting, a group being
+    // named, and the files at work and done ahead of them (an input and an
+    // output each, and room to spare).
+    static constexpr std::size_t most_open_files = 2 * most_files_in_a_group + 4 * most_files_at_work;
 
     using settled_handler = std::function<void(settled_file&)>;
     // The file the run waits for now, the first not settled: its number in

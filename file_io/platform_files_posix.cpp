@@ -3,12 +3,15 @@
 
 #include "file_io/file_error.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,6 +404,29 @@ void sync_folder_of(const std::string& path) noexcept
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void make_room_for_open_files(std::size_t count) noexcept
+{
+#ifdef __linux__
+    struct rlimit limit {};
+    if (count == 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == 0) {
+        return;
+    }
+    const rlim_t highest = std::min<rlim_t>(std::min<rlim_t>(count, limit.rlim_cur) - 1, INT_MAX);
+    // A copy at the highest number the files need takes the table there.
+    const int any = ::open("/", O_PATH | O_CLOEXEC);
+    if (any < 0) {
+        return;
+    }
+    const int far = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+    if (far >= 0) {
+        ::close(far);
+    }
+    ::close(any);
+#else
+    (void)count;
+#endif
 }
 
 void discard(temporary_file& temporary) noexcept

@@ -230,7 +230,7 @@ TEST_F(a_run_of_files, groups_named_while_the_next_is_at_work_are_told_of_in_ord
     const std::string cipher_text = encrypted(text);
     constexpr std::size_t files = transform_run::most_files_in_a_group * 2 + 3;
     constexpr std::size_t missing = transform_run::most_files_in_a_group + 10;
-    const auto name = [](std::size_t i) { return "n" + std::to_string(1000 + i); };
+    const auto name = [](std::size_t i) { return std::string("n").append(std::to_string(1000 + i)); };
     for (std::size_t i = 0; i < files; ++i) {
         if (i != missing) {
             write_bytes(folder / (name(i) + ".txt"), text);
