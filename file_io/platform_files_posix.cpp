@@ -4,6 +4,7 @@
 #include "file_io/file_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -362,19 +363,55 @@ void replace_file(temporary_file& temporary, const std::string& final_path)
     sync_folder_of(final_path);
 }
 
+namespace {
+
+// Whether the system links an open file by itself (AT_EMPTY_PATH: Linux
+// lets a process that may read any folder, or newer ones any process,
+// link the files it opened), learnt at the first try: the file's name
+// under /proc costs that name's look-up each time (a quarter of a linkat
+// of 2000 notes).
+std::atomic<bool> links_open_files{true};
+
+// Links the open, unnamed `file` at `name`; 0 or -1 and errno as linkat.
+int link_open(int file, const std::string& name)
+{
+#ifdef AT_EMPTY_PATH
+    if (links_open_files.load(std::memory_order_relaxed)) {
+        if (::linkat(file, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        // Refused for the process (ENOENT without the right to, EPERM or
+        // EINVAL from some systems), or a failure of this name's: the name
+        // under /proc tells which.
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) {
+            return -1;
+        }
+        const int by_name =
+            ::linkat(AT_FDCWD, name_of_open(file).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (by_name == 0) {
+            links_open_files = false;
+        }
+        return by_name;
+    }
+#endif
+    return ::linkat(AT_FDCWD, name_of_open(file).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
 void name_file(temporary_file& temporary, const std::string& final_path)
 {
     if (temporary.path.empty()) {
         // Where no output exists yet, the complete file takes its name in
         // one step; else it takes a hidden one, to be renamed over the old.
-        const std::string from = name_of_open(temporary.file.handle());
-        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, final_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int from = temporary.file.handle();
+        if (link_open(from, final_path) != 0) {
             if (errno != EEXIST) {
                 fail(final_path, "cannot be written", errno);
             }
             for (int attempt = 0;; ++attempt) {
                 std::string hidden = random_hidden_name(final_path);
-                if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (link_open(from, hidden) == 0) {
                     temporary.path = std::move(hidden);
                     break;
                 }
