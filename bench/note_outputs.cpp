@@ -3,10 +3,11 @@
 // outputs, or by name, so that bench/notes_bound.sh can set a run of notes
 // beside what the file system charges for the same outputs.
 //   note_outputs unnamed|named FOLDER
-// unnamed: each output made unnamed in the folder (O_TMPFILE), written and
-// given its permissions; per group of up to 256, one syncfs (from 16
-// outputs on, each one's fdatasync below that), then each named (linkat)
-// and the folder forced once: never a partial file under a name.
+// unnamed: each output made unnamed in the folder (O_TMPFILE), written, the
+// disk started on it (sync_file_range) and given its permissions; per group
+// of up to 256, one syncfs (from 16 outputs on, each one's fdatasync below
+// that), then each named (linkat of the open file itself, else through
+// /proc) and the folder forced once: never a partial file under a name.
 // named: each output opened by its name, written and closed; one syncfs
 // at the end and the folder forced.
 // Linux only.
@@ -96,9 +97,11 @@ void name_group(int folder, std::vector<int>& files, std::vector<std::string>& n
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = "/proc/self/fd/" + std::to_string(files[i]);
-        if (::linkat(AT_FDCWD, path.c_str(), folder, names[i].c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            fail(names[i]);
+        if (::linkat(files[i], "", folder, names[i].c_str(), AT_EMPTY_PATH) != 0) {
+            const std::string path = "/proc/self/fd/" + std::to_string(files[i]);
+            if (::linkat(AT_FDCWD, path.c_str(), folder, names[i].c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                fail(names[i]);
+            }
         }
         ::close(files[i]);
     }
@@ -134,6 +137,7 @@ int main(int argc, char** argv)
                 fail(output);
             }
             write_all(file, bytes, output);
+            ::sync_file_range(file, 0, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
             if (::fchmod(file, 0644) != 0) {
                 fail(output);
             }
