@@ -29,6 +29,25 @@ bool same_file(const std::optional<platform::file_state>& a, const std::optional
     return a && b && a->volume == b->volume && a->index == b->index;
 }
 
+// A file's fate, made where its result is made and never moved again: a
+// result holds its evidence (some 18 KiB), and each move of it is a copy
+// (two a note, one of them on the run's thread). The names come at settling.
+template <class Result>
+std::unique_ptr<settled_file> settled_with(std::size_t number, Result result)
+{
+    return std::unique_ptr<settled_file>(new settled_file{number, {}, {}, result()});
+}
+
+std::unique_ptr<settled_file> settled_as(std::size_t number, transform_result::outcome status,
+                                         std::string failure = {})
+{
+    auto settled = std::make_unique<settled_file>();
+    settled->number = number;
+    settled->result.status = status;
+    settled->result.failure = std::move(failure);
+    return settled;
+}
+
 }  // namespace
 
 struct transform_run::entry {
@@ -46,7 +65,7 @@ struct transform_run::entry {
     std::uint64_t bytes = 0;  // of the memory at work, while at work
     // Once done; apart, since its evidence is large and a run may hand
     // thousands of files over before the first is done.
-    std::unique_ptr<transform_result> result;
+    std::unique_ptr<settled_file> settled;
 };
 
 transform_run::transform_run(transform_direction direction, const block_cipher& cipher, work_control& control,
@@ -122,14 +141,13 @@ void transform_run::run_now(entry& file)
         file.options.refusal_checked = true;
     }
     if (refusal) {
-        file.result = std::make_unique<transform_result>();
-        file.result->status = transform_result::outcome::failed;
-        file.result->failure = std::move(*refusal);
+        file.settled = settled_as(file.number, transform_result::outcome::failed, std::move(*refusal));
     } else {
-        file.result = std::make_unique<transform_result>(
-            transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+        file.settled = settled_with(file.number, [&] {
+            return transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options);
+        });
     }
-    const bool cancelled = file.result->status == transform_result::outcome::cancelled;
+    const bool cancelled = file.settled->result.status == transform_result::outcome::cancelled;
     try {
         settle(file);
     } catch (const command_interrupted&) {
@@ -206,8 +224,7 @@ void transform_run::stop_files_at_work()
         }
         for (entry* file : ready_) {
             file->done = true;
-            file->result = std::make_unique<transform_result>();
-            file->result->status = transform_result::outcome::cancelled;
+            file->settled = settled_as(file->number, transform_result::outcome::cancelled);
             --unfinished_;
         }
         ready_.clear();
@@ -271,9 +288,7 @@ void transform_run::admit()
         ++admitted_;
         if (auto refusal = transform_refusal(file->input_path, file->output_path, options, file->there)) {
             const std::lock_guard lock(mutex_);
-            file->result = std::make_unique<transform_result>();
-            file->result->status = transform_result::outcome::failed;
-            file->result->failure = std::move(*refusal);
+            file->settled = settled_as(file->number, transform_result::outcome::failed, std::move(*refusal));
             file->done = true;
             --unfinished_;
             continue;
@@ -318,12 +333,11 @@ void transform_run::settle_done()
 
 void transform_run::settle(entry& file)
 {
-    // Made once and never moved again: a result holds its evidence (some
-    // 18 KiB), and a group of them moved about cost more than the notes'
-    // own bytes.
-    auto settled = std::unique_ptr<settled_file>(new settled_file{
-        file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)});
-    file.result.reset();
+    // By pointer from here on: a group of results moved about cost more
+    // than the notes' own bytes.
+    std::unique_ptr<settled_file> settled = std::move(file.settled);
+    settled->input_path = std::move(file.input_path);
+    settled->output_path = std::move(file.output_path);
     const transform_result::outcome status = settled->result.status;
     const bool completed = status == transform_result::outcome::completed;
     // An output kept for a question is the run's until it is answered.
@@ -496,18 +510,19 @@ void transform_run::work()
 
 void transform_run::work_on(entry& file)
 {
-    std::unique_ptr<transform_result> result;
+    std::unique_ptr<settled_file> settled;
     try {
-        result = std::make_unique<transform_result>(transform_file(file.direction, file.input_path, file.output_path,
-                                                                   cipher_, *file.control, file.options));
+        settled = settled_with(file.number, [&] {
+            return transform_file(file.direction, file.input_path, file.output_path, cipher_, *file.control,
+                                  file.options);
+        });
     } catch (const std::exception& failure) {
         // Out of memory or threads: that file fails, as it would alone.
-        result = std::make_unique<transform_result>();
-        result->status = transform_result::outcome::failed;
-        result->failure = "'" + file.input_path + "': " + failure.what();
+        settled = settled_as(file.number, transform_result::outcome::failed,
+                             "'" + file.input_path + "': " + failure.what());
     }
     const std::lock_guard lock(mutex_);
-    file.result = std::move(result);
+    file.settled = std::move(settled);
 }
 
 file_share transform_run::share_for(entry& file, std::uint64_t input_size)
