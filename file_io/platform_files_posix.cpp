@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <semaphore>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -168,6 +169,16 @@ std::string random_hidden_name(const std::string& final_path)
     return name;
 }
 
+#ifdef O_TMPFILE
+// Threads making a new file at once. ext4 looks for a free inode past the
+// recently deleted ones, each looked up under a lock of the disk's cache
+// that the threads contend for (2000 notes on 15 threads: a third of the
+// processor time in it); four at a time, 2000 notes took 0.84x the time
+// encrypted and 0.76x decrypted (medians of ratios, 15 rounds).
+constexpr std::ptrdiff_t most_making_unnamed_files = 4;
+std::counting_semaphore<most_making_unnamed_files> unnamed_file_makers(most_making_unnamed_files);
+#endif
+
 }  // namespace
 
 temporary_file create_temporary_beside(const std::string& final_path)
@@ -176,7 +187,9 @@ temporary_file create_temporary_beside(const std::string& final_path)
     // No name at all until it is complete: a crash, SIGKILL or a power cut
     // leaves nothing behind. Linking it needs /proc.
     const std::string folder = folder_part(final_path);
+    unnamed_file_makers.acquire();
     const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    unnamed_file_makers.release();
     if (unnamed >= 0) {
         // Whether /proc shows open files is the process's to learn once,
         // not each output's.
