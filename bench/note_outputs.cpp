@@ -3,11 +3,14 @@
 // outputs, or by name, so that bench/notes_bound.sh can set a run of notes
 // beside what the file system charges for the same outputs.
 //   note_outputs unnamed|named FOLDER
-// unnamed: each output made unnamed in the folder (O_TMPFILE), written, the
-// disk started on it (sync_file_range) and given its permissions; per group
-// of up to 256, one syncfs (from 16 outputs on, each one's fdatasync below
-// that), then each named (linkat of the open file itself, else through
-// /proc) and the folder forced once: never a partial file under a name.
+// unnamed: each output made unnamed in the folder (O_TMPFILE), written and
+// given its permissions; per group of up to 256, one syncfs (from 16
+// outputs on, each one's fdatasync below that), then each named (linkat of
+// the open file itself, else through /proc) and the folder forced once:
+// never a partial file under a name. (The disk started on each output as
+// it is written, as the program does from its threads, cost this one
+// thread 1.3x the time; the link of the open file 0.93x that through
+// /proc: medians of ratios, 9 rounds.)
 // named: each output opened by its name, written and closed; one syncfs
 // at the end and the folder forced.
 // Linux only.
@@ -137,7 +140,6 @@ int main(int argc, char** argv)
                 fail(output);
             }
             write_all(file, bytes, output);
-            ::sync_file_range(file, 0, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
             if (::fchmod(file, 0644) != 0) {
                 fail(output);
             }
