@@ -18,11 +18,6 @@ constexpr std::chrono::milliseconds run_poll{2};
 // Yields handed over at each poll: enough for any work control's stride
 // to reach its yield_due.
 constexpr std::size_t yields_per_poll = 4096;
-// Files gone to work but not yet settled, for each thread at work: enough
-// that the threads never wait for the run's thread to settle one, few
-// enough that the files done ahead of the first (each an open output and
-// its result) stay a handful while a group is made durable.
-constexpr std::size_t admitted_per_thread = 2;
 
 bool same_file(const std::optional<platform::file_state>& a, const std::optional<platform::file_state>& b)
 {
@@ -267,7 +262,7 @@ void transform_run::look_at_output(entry& file)
 
 void transform_run::admit()
 {
-    const std::size_t most_admitted = admitted_per_thread * std::min(threads_, most_files_at_work);
+    const std::size_t most_admitted = files_ahead_a_thread * std::min(threads_, most_files_at_work);
     for (const std::unique_ptr<entry>& file : unsettled_) {
         if (file->admitted) {
             continue;

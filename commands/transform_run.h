@@ -54,10 +54,19 @@ public:
     static constexpr std::size_t most_files_in_a_group = 256;
     static constexpr std::uint64_t most_bytes_in_a_group = std::uint64_t{256} << 20;
 
+    // Files gone to work but not yet settled, for each thread at work:
+    // enough that the threads seldom wait for the file the run waits for
+    // (a note that takes long holds the others done after it; with two,
+    // 2000 notes took 1.09-1.25x the time decrypted, 1.17-1.30x encrypted,
+    // medians of ratios in two runs), few enough that those done ahead
+    // (each an open output and its result, some 18 KiB) stay well within
+    // the memory.
+    static constexpr std::size_t files_ahead_a_thread = 8;
     // The files a run holds open at most: a group waiting, a group being
     // named, and the files at work and done ahead of them (an input and an
-    // output each, and room to spare).
-    static constexpr std::size_t most_open_files = 2 * most_files_in_a_group + 4 * most_files_at_work;
+    // output each at work).
+    static constexpr std::size_t most_open_files =
+        2 * most_files_in_a_group + (files_ahead_a_thread + 2) * most_files_at_work;
 
     using settled_handler = std::function<void(settled_file&)>;
     // The file the run waits for now, the first not settled: its number in
