@@ -189,8 +189,9 @@ for round in $(seq 1 "$rounds"); do
 done
 
 # Path look-ups per note: the system calls that name a path (an fstat,
-# AT_EMPTY_PATH, names none), over the run of all notes, less the
-# program's own start (a run over an empty folder).
+# AT_EMPTY_PATH with no other path, names none; a link of an open file
+# names its new one), over the run of all notes, less the program's own
+# start (a run over an empty folder).
 lookups() {
   local exe=$1 mode=$2 folder=$3
   command -v strace >/dev/null || { echo "-"; return; }
@@ -200,7 +201,7 @@ lookups() {
     rm -rf "$work/strace" && mkdir "$work/strace"
     strace -ff -e trace=%file -o "$work/strace/calls" "$exe" $mode -q -r --password-file "$password" "$1" \
       >/dev/null 2>&1 || true
-    cat "$work"/strace/calls.* | grep -v AT_EMPTY_PATH | grep -c '^[a-z0-9_]*('
+    cat "$work"/strace/calls.* | grep -v -E '^[a-z0-9_]*\([0-9]+, "", [^"]*AT_EMPTY_PATH' | grep -c '^[a-z0-9_]*('
   }
   local all none
   all=$(count "$folder")

@@ -5,8 +5,12 @@
 //   note_outputs unnamed|named FOLDER
 // unnamed: each output made unnamed in the folder (O_TMPFILE), written and
 // given its permissions; per group of up to 256, one syncfs (from 16
-// outputs on, each one's fdatasync below that), then each named (linkat)
-// and the folder forced once: never a partial file under a name.
+// outputs on, each one's fdatasync below that), then each named (linkat of
+// the open file itself, else through /proc) and the folder forced once:
+// never a partial file under a name. (The disk started on each output as
+// it is written, as the program does from its threads, cost this one
+// thread 1.3x the time; the link of the open file 0.93x that through
+// /proc: medians of ratios, 9 rounds.)
 // named: each output opened by its name, written and closed; one syncfs
 // at the end and the folder forced.
 // Linux only.
@@ -96,9 +100,11 @@ void name_group(int folder, std::vector<int>& files, std::vector<std::string>& n
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = "/proc/self/fd/" + std::to_string(files[i]);
-        if (::linkat(AT_FDCWD, path.c_str(), folder, names[i].c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            fail(names[i]);
+        if (::linkat(files[i], "", folder, names[i].c_str(), AT_EMPTY_PATH) != 0) {
+            const std::string path = "/proc/self/fd/" + std::to_string(files[i]);
+            if (::linkat(AT_FDCWD, path.c_str(), folder, names[i].c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                fail(names[i]);
+            }
         }
         ::close(files[i]);
     }

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <exception>
-#include <future>
 
 namespace varnelle {
 
@@ -19,15 +18,29 @@ constexpr std::chrono::milliseconds run_poll{2};
 // Yields handed over at each poll: enough for any work control's stride
 // to reach its yield_due.
 constexpr std::size_t yields_per_poll = 4096;
-// Files gone to work but not yet settled, for each thread at work: enough
-// that the threads never wait for the run's thread to settle one, few
-// enough that the files done ahead of the first (each an open output and
-// its result) stay a handful while a group is made durable.
-constexpr std::size_t admitted_per_thread = 2;
 
 bool same_file(const std::optional<platform::file_state>& a, const std::optional<platform::file_state>& b)
 {
     return a && b && a->volume == b->volume && a->index == b->index;
+}
+
+// A file's fate, made where its result is made and never moved again: a
+// result holds its evidence (some 18 KiB), and each move of it is a copy
+// (two a note, one of them on the run's thread). The names come at settling.
+template <class Result>
+std::unique_ptr<settled_file> settled_with(std::size_t number, Result result)
+{
+    return std::unique_ptr<settled_file>(new settled_file{number, {}, {}, result()});
+}
+
+std::unique_ptr<settled_file> settled_as(std::size_t number, transform_result::outcome status,
+                                         std::string failure = {})
+{
+    auto settled = std::make_unique<settled_file>();
+    settled->number = number;
+    settled->result.status = status;
+    settled->result.failure = std::move(failure);
+    return settled;
 }
 
 }  // namespace
@@ -47,7 +60,7 @@ struct transform_run::entry {
     std::uint64_t bytes = 0;  // of the memory at work, while at work
     // Once done; apart, since its evidence is large and a run may hand
     // thousands of files over before the first is done.
-    std::unique_ptr<transform_result> result;
+    std::unique_ptr<settled_file> settled;
 };
 
 transform_run::transform_run(transform_direction direction, const block_cipher& cipher, work_control& control,
@@ -63,6 +76,9 @@ transform_run::transform_run(transform_direction direction, const block_cipher& 
 
 transform_run::~transform_run()
 {
+    if (commit_done_.valid()) {
+        commit_done_.wait();  // its outputs go with the run
+    }
     stopping_ = true;
     {
         const std::lock_guard lock(mutex_);
@@ -120,14 +136,13 @@ void transform_run::run_now(entry& file)
         file.options.refusal_checked = true;
     }
     if (refusal) {
-        file.result = std::make_unique<transform_result>();
-        file.result->status = transform_result::outcome::failed;
-        file.result->failure = std::move(*refusal);
+        file.settled = settled_as(file.number, transform_result::outcome::failed, std::move(*refusal));
     } else {
-        file.result = std::make_unique<transform_result>(
-            transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options));
+        file.settled = settled_with(file.number, [&] {
+            return transform_file(file.direction, file.input_path, file.output_path, cipher_, control_, file.options);
+        });
     }
-    const bool cancelled = file.result->status == transform_result::outcome::cancelled;
+    const bool cancelled = file.settled->result.status == transform_result::outcome::cancelled;
     try {
         settle(file);
     } catch (const command_interrupted&) {
@@ -204,8 +219,7 @@ void transform_run::stop_files_at_work()
         }
         for (entry* file : ready_) {
             file->done = true;
-            file->result = std::make_unique<transform_result>();
-            file->result->status = transform_result::outcome::cancelled;
+            file->settled = settled_as(file->number, transform_result::outcome::cancelled);
             --unfinished_;
         }
         ready_.clear();
@@ -248,7 +262,7 @@ void transform_run::look_at_output(entry& file)
 
 void transform_run::admit()
 {
-    const std::size_t most_admitted = admitted_per_thread * std::min(threads_, most_files_at_work);
+    const std::size_t most_admitted = files_ahead_a_thread * std::min(threads_, most_files_at_work);
     for (const std::unique_ptr<entry>& file : unsettled_) {
         if (file->admitted) {
             continue;
@@ -269,9 +283,7 @@ void transform_run::admit()
         ++admitted_;
         if (auto refusal = transform_refusal(file->input_path, file->output_path, options, file->there)) {
             const std::lock_guard lock(mutex_);
-            file->result = std::make_unique<transform_result>();
-            file->result->status = transform_result::outcome::failed;
-            file->result->failure = std::move(*refusal);
+            file->settled = settled_as(file->number, transform_result::outcome::failed, std::move(*refusal));
             file->done = true;
             --unfinished_;
             continue;
@@ -285,6 +297,11 @@ void transform_run::admit()
         {
             const std::lock_guard lock(mutex_);
             ready_.push_back(at_work);
+        }
+        if (workers_.empty()) {
+            // Before any thread of the run's opens a file: the table of
+            // open files grown later holds every thread opening one.
+            platform::make_room_for_open_files(most_open_files);
         }
         if (workers_.size() < std::min(threads_, most_files_at_work)) {
             workers_.emplace_back([this] { work(); });
@@ -311,12 +328,11 @@ void transform_run::settle_done()
 
 void transform_run::settle(entry& file)
 {
-    // Made once and never moved again: a result holds its evidence (some
-    // 18 KiB), and a group of them moved about cost more than the notes'
-    // own bytes.
-    auto settled = std::unique_ptr<settled_file>(new settled_file{
-        file.number, std::move(file.input_path), std::move(file.output_path), std::move(*file.result)});
-    file.result.reset();
+    // By pointer from here on: a group of results moved about cost more
+    // than the notes' own bytes.
+    std::unique_ptr<settled_file> settled = std::move(file.settled);
+    settled->input_path = std::move(file.input_path);
+    settled->output_path = std::move(file.output_path);
     const transform_result::outcome status = settled->result.status;
     const bool completed = status == transform_result::outcome::completed;
     // An output kept for a question is the run's until it is answered.
@@ -329,70 +345,98 @@ void transform_run::settle(entry& file)
         }
     }
     if (!completed || !settled->result.unnamed_output) {
+        // After the group before it, as when that went in place first.
+        const bool interrupted = finish_commit();
         on_settled_(*settled);
+        if (interrupted) {
+            throw command_interrupted{};
+        }
         return;
     }
     waiting_bytes_ += settled->result.unnamed_output->size();
     waiting_.push_back(std::move(settled));
     if (waiting_.size() >= most_files_in_a_group || waiting_bytes_ >= most_bytes_in_a_group) {
-        commit_waiting();
+        if (one_at_a_time_) {
+            commit_waiting();
+            return;
+        }
+        if (finish_commit()) {
+            throw command_interrupted{};
+        }
+        start_commit(true);
     }
 }
 
 void transform_run::commit_waiting()
 {
-    std::vector<std::unique_ptr<settled_file>> group = std::move(waiting_);
+    if (finish_commit()) {
+        throw command_interrupted{};
+    }
+    start_commit(false);
+    if (finish_commit()) {
+        throw command_interrupted{};
+    }
+}
+
+void transform_run::start_commit(bool overlapped)
+{
+    committing_ = std::move(waiting_);
     waiting_.clear();
     waiting_bytes_ = 0;
-    if (group.empty()) {
+    if (committing_.empty()) {
         return;
     }
-    std::vector<output_file*> outputs;
-    std::vector<platform::file_state> identities;
-    outputs.reserve(group.size());
-    identities.reserve(group.size());
-    for (const std::unique_ptr<settled_file>& file : group) {
-        outputs.push_back(file->result.unnamed_output.get());
-        identities.push_back(file->result.unnamed_output->identity());
+    committing_outputs_.clear();
+    for (const std::unique_ptr<settled_file>& file : committing_) {
+        committing_outputs_.push_back(file->result.unnamed_output.get());
     }
-    std::vector<std::optional<std::string>> failures;
-    // A window's events go on while the disk is at it (a syncfs can take
-    // longer than a window may wait); a stop does not break it off halfway.
-    // With no longest wait (varnelle-cli) the flush goes on this thread: a
-    // thread for it cost a start and a wake-up a group, and a stop asked
-    // meanwhile is seen at the next yield all the same.
-    bool interrupted = false;
-    if (stopped_ || control_.longest_sync_wait() == std::chrono::milliseconds{}) {
-        failures = commit_together(outputs);
+    // The names go on a thread of their own where the run goes on
+    // meanwhile (each linkat adds to the folder, one after the other: on
+    // this thread, the files after them stood idle for as long), or where
+    // a window's events must go on (a syncfs can take longer than a window
+    // may wait). With nothing to go on with (the run's end, one file at a
+    // time) and no longest wait, here: a thread would only cost its start.
+    if (stopped_ || (!overlapped && control_.longest_sync_wait() == std::chrono::milliseconds{})) {
+        commit_failures_ = commit_together(committing_outputs_);
     } else {
-        std::future<std::vector<std::optional<std::string>>> done =
-            std::async(std::launch::async, [&outputs] { return commit_together(outputs); });
-        while (done.wait_for(run_poll) != std::future_status::ready) {
-            if (!interrupted) {
-                try {
-                    control_.yield_to_events(yields_per_poll);
-                } catch (const command_interrupted&) {
-                    interrupted = true;
+        commit_done_ = std::async(std::launch::async, [this] { return commit_together(committing_outputs_); });
+    }
+}
+
+bool transform_run::finish_commit()
+{
+    bool interrupted = false;
+    if (commit_done_.valid()) {
+        // A stop does not break a commit off halfway.
+        if (!stopped_ && control_.longest_sync_wait() != std::chrono::milliseconds{}) {
+            while (commit_done_.wait_for(run_poll) != std::future_status::ready) {
+                if (!interrupted) {
+                    try {
+                        control_.yield_to_events(yields_per_poll);
+                    } catch (const command_interrupted&) {
+                        interrupted = true;
+                    }
                 }
             }
         }
-        failures = done.get();
+        commit_failures_ = commit_done_.get();
     }
+    std::vector<std::unique_ptr<settled_file>> group = std::move(committing_);
+    committing_.clear();
     for (std::size_t i = 0; i < group.size(); ++i) {
         settled_file& file = *group[i];
+        const platform::file_state identity = file.result.unnamed_output->identity();
         file.result.unnamed_output.reset();
-        if (failures[i]) {
+        if (commit_failures_[i]) {
             file.result.status = transform_result::outcome::failed;
-            file.result.failure = *failures[i];
+            file.result.failure = *commit_failures_[i];
         } else {
             // The file now at that name is the run's too.
-            outputs_.add(file.input_path, file.output_path, identities[i]);
+            outputs_.add(file.input_path, file.output_path, identity);
         }
         on_settled_(file);
     }
-    if (interrupted) {
-        throw command_interrupted{};
-    }
+    return interrupted;
 }
 
 void transform_run::work_until(const std::function<bool()>& finished)
@@ -461,18 +505,19 @@ void transform_run::work()
 
 void transform_run::work_on(entry& file)
 {
-    std::unique_ptr<transform_result> result;
+    std::unique_ptr<settled_file> settled;
     try {
-        result = std::make_unique<transform_result>(transform_file(file.direction, file.input_path, file.output_path,
-                                                                   cipher_, *file.control, file.options));
+        settled = settled_with(file.number, [&] {
+            return transform_file(file.direction, file.input_path, file.output_path, cipher_, *file.control,
+                                  file.options);
+        });
     } catch (const std::exception& failure) {
         // Out of memory or threads: that file fails, as it would alone.
-        result = std::make_unique<transform_result>();
-        result->status = transform_result::outcome::failed;
-        result->failure = "'" + file.input_path + "': " + failure.what();
+        settled = settled_as(file.number, transform_result::outcome::failed,
+                             "'" + file.input_path + "': " + failure.what());
     }
     const std::lock_guard lock(mutex_);
-    file.result = std::move(result);
+    file.settled = std::move(settled);
 }
 
 file_share transform_run::share_for(entry& file, std::uint64_t input_size)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "commands/file_at_work_control.h"
+#include "commands/run_budget.h"
 #include "commands/run_outputs.h"
 #include "commands/transform_file.h"
 
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,20 @@ public:
     // disk costs at most that much work to be done again.
     static constexpr std::size_t most_files_in_a_group = 256;
     static constexpr std::uint64_t most_bytes_in_a_group = std::uint64_t{256} << 20;
+
+    // Files gone to work but not yet settled, for each thread at work:
+    // enough that the threads seldom wait for the file the run waits for
+    // (a note that takes long holds the others done after it; with two,
+    // 2000 notes took 1.09-1.25x the time decrypted, 1.17-1.30x encrypted,
+    // medians of ratios in two runs), few enough that those done ahead
+    // (each an open output and its result, some 18 KiB) stay well within
+    // the memory.
+    static constexpr std::size_t files_ahead_a_thread = 8;
+    // The files a run holds open at most: a group waiting, a group being
+    // named, and the files at work and done ahead of them (an input and an
+    // output each at work).
+    static constexpr std::size_t most_open_files =
+        2 * most_files_in_a_group + (files_ahead_a_thread + 2) * most_files_at_work;
 
     using settled_handler = std::function<void(settled_file&)>;
     // The file the run waits for now, the first not settled: its number in
@@ -119,7 +135,14 @@ private:
     // Settles the files done at the head of the run, in order.
     void settle_done();
     void settle(entry& file);
+    // Makes the files waiting durable and named, and tells of them.
     void commit_waiting();
+    // The same in two steps: the group waiting is handed to a thread of its
+    // own, or made durable here where nothing could go on meanwhile; then,
+    // once that is done, each of its files is told of. True where the user
+    // stopped the work while the run waited for it.
+    void start_commit(bool overlapped);
+    [[nodiscard]] bool finish_commit();
     // Waits for the files at work, keeping the events going, until
     // `finished` holds; a stop shows as command_interrupted.
     void work_until(const std::function<bool()>& finished);
@@ -145,6 +168,12 @@ private:
     run_outputs outputs_;
     std::vector<std::unique_ptr<settled_file>> waiting_;
     std::uint64_t waiting_bytes_ = 0;
+    // The group being made durable and named, while the files after it go
+    // on: its outputs are the commit's alone until it is done.
+    std::vector<std::unique_ptr<settled_file>> committing_;
+    std::vector<output_file*> committing_outputs_;
+    std::vector<std::optional<std::string>> commit_failures_;
+    std::future<std::vector<std::optional<std::string>>> commit_done_;
     std::size_t handed_over_ = 0;
     std::deque<std::unique_ptr<entry>> unsettled_;  // handed over, in order
     std::size_t head_told_ = static_cast<std::size_t>(-1);

@@ -171,6 +171,13 @@ void output_file::finish()
 {
     try {
         flush();
+        // The disk starts on the rest now, from the thread that wrote it:
+        // a group's one flush then waits for its files instead of writing
+        // them one after the other.
+        if (written_ > writing_out_ && sync_wait_.count() == 0) {
+            platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
+            writing_out_ = written_;
+        }
         if (permissions_from_ != nullptr) {
             platform::share_no_wider_than(temporary_.file, *permissions_from_, permissions_like_, path_);
             permissions_from_ = nullptr;
@@ -182,6 +189,9 @@ void output_file::finish()
             behind_.reset();
         }
         leave_buffer(buffer_);
+        // Told once here, on the thread that wrote it, not again by a
+        // group's commit one file after the other.
+        identity_ = platform::state_of(temporary_.file, path_);
         finished_ = true;
     } catch (...) {
         abandon();

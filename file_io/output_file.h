@@ -110,12 +110,16 @@ public:
     void put_in_place();
     // The file the output replaces (through any links), and its file system.
     const std::string& target() const { return target_; }
-    std::uint64_t volume() const { return platform::volume_of(temporary_.file); }
+    std::uint64_t volume() const { return finished_ ? identity_.volume : platform::volume_of(temporary_.file); }
     // When its file was opened, among all outputs of the process: a file
     // system's flush through an output reports the failures since then.
     std::uint64_t opened() const { return opened_; }
-    // The file being written, which keeps its identity when it takes its name.
-    platform::file_state identity() const { return platform::state_of(temporary_.file, path_); }
+    // The file being written, which keeps its identity when it takes its
+    // name: once finished, as it was then (also after it is in place).
+    platform::file_state identity() const
+    {
+        return finished_ ? identity_ : platform::state_of(temporary_.file, path_);
+    }
 
     // Drops everything written; the output name is left untouched.
     void abandon() noexcept;
@@ -154,6 +158,7 @@ private:
     std::unique_ptr<background_sync> behind_;
     std::uint64_t handed_behind_ = 0;
     bool finished_ = false;
+    platform::file_state identity_;  // once finished
 };
 
 }  // namespace varnelle

@@ -138,6 +138,14 @@ void name_file(temporary_file& temporary, const std::string& final_path);
 // file systems refuse it.
 void sync_folder_of(const std::string& path) noexcept;
 
+// Makes room in the process's table of open files for `count` open at once
+// (within its limit), where the system grows that table as files are
+// opened: Linux grows a process's table while its threads wait, each time
+// for a grace period of the kernel's (20 to 30 ms here, every thread
+// opening a file held meanwhile), and never shrinks it. Made once before
+// the threads start, it is done with no wait. Ignores failure.
+void make_room_for_open_files(std::size_t count) noexcept;
+
 // Closes a temporary file and removes it where it has a name; ignores failure.
 void discard(temporary_file& temporary) noexcept;
 

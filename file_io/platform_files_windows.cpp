@@ -376,6 +376,11 @@ void name_file(temporary_file& temporary, const std::string& final_path)
     replace_file(temporary, final_path);
 }
 
+void make_room_for_open_files(std::size_t /*count*/) noexcept
+{
+    // Only Linux is known to hold the threads while it grows its table.
+}
+
 void sync_folder_of(const std::string& /*path*/) noexcept
 {
     // MOVEFILE_WRITE_THROUGH has the rename on the disk when it returns.

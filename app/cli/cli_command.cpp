@@ -13,6 +13,7 @@
 #include "commands/output_path.h"
 #include "commands/shown_text.h"
 #include "engine/secret_text.h"
+#include "file_io/platform_files.h"
 #include "file_io/standard_files.h"
 
 #include <exception>
@@ -58,6 +59,9 @@ cli_command::cli_command(const cli_request& request)
 
 int cli_command::run()
 {
+    // While this thread is the process's only one: the table of open files
+    // a run of many notes holds, grown later, would hold every thread of it.
+    platform::make_room_for_open_files(transform_run::most_open_files);
     // What fails without a password fails before it is asked for.
     std::vector<std::string> files = files_to_do();
     checked_files checked = check_before_password(request_, std::move(files), messages_, output_unlisted_);

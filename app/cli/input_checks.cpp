@@ -7,8 +7,14 @@
 #include "file_io/file_error.h"
 #include "file_io/standard_files.h"
 
+#include "app/cli/cipher_threads.h"
+#include "lines/ordered_pipeline.h"
+
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace varnelle {
 
@@ -71,6 +77,55 @@ std::optional<std::string> problem_with(const std::string& file, const cli_reque
     return transform_refusal(file, output);
 }
 
+// Files are looked at side by side where there are many: each look is a
+// few system calls on a file of its own, and 2000 notes looked at one
+// after the other held the password back some 17 ms. A thread takes at
+// least this many, so that a few files start none.
+constexpr std::size_t fewest_files_a_checking_thread = 64;
+constexpr std::size_t most_checking_threads = 4;
+
+// The problem with each of `files`, in their order.
+std::vector<std::optional<std::string>> problems_with(const std::vector<std::string>& files,
+                                                      const cli_request& request,
+                                                      const std::optional<platform::file_state>& standard_output_file,
+                                                      const std::unordered_set<std::string>& output_unlisted)
+{
+    std::vector<std::optional<std::string>> problems(files.size());
+    const auto look_at = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            problems[i] = problem_with(files[i], request, standard_output_file, output_unlisted.contains(files[i]));
+        }
+    };
+    const std::size_t cores = cipher_threads_from_environment() != 0 ? cipher_threads_from_environment()
+                                                                     : machine_threads();
+    const std::size_t threads =
+        std::clamp<std::size_t>(files.size() / fewest_files_a_checking_thread, 1, std::min(cores, most_checking_threads));
+    if (threads == 1) {
+        look_at(0, files.size());
+        return problems;
+    }
+    std::vector<std::exception_ptr> failures(threads);
+    {
+        std::vector<std::jthread> lookers;
+        const std::size_t each = (files.size() + threads - 1) / threads;
+        for (std::size_t t = 0; t < threads; ++t) {
+            lookers.emplace_back([&, t] {
+                try {
+                    look_at(std::min(files.size(), t * each), std::min(files.size(), (t + 1) * each));
+                } catch (...) {
+                    failures[t] = std::current_exception();
+                }
+            });
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return problems;
+}
+
 }  // namespace
 
 checked_files check_before_password(const cli_request& request, std::vector<std::string> files,
@@ -102,12 +157,14 @@ checked_files check_before_password(const cli_request& request, std::vector<std:
         checked.files = std::move(files);
         return checked;
     }
-    for (std::string& file : files) {
-        if (const auto problem = problem_with(file, request, standard_output_file, output_unlisted.contains(file))) {
-            messages.show_failure(*problem);
+    const std::vector<std::optional<std::string>> problems =
+        problems_with(files, request, standard_output_file, output_unlisted);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (problems[i]) {
+            messages.show_failure(*problems[i]);
             ++checked.failed;
         } else {
-            checked.files.push_back(std::move(file));
+            checked.files.push_back(std::move(files[i]));
         }
     }
     return checked;

@@ -64,6 +64,28 @@ TEST_F(cli_checks, a_walked_file_that_is_its_own_output_is_told_without_reading_
                            ": that is the file itself. Nothing was changed.\n");
 }
 
+// Many FILEs are looked at side by side; their failures are told in the
+// order of the command line all the same, each once.
+TEST_F(cli_checks, the_failures_of_many_files_are_told_in_their_order)
+{
+    const std::string short_password = folder.write("password", "short\n");
+    std::vector<std::string> arguments{"encrypt", "--password-file", short_password};
+    std::string said;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = std::string("n").append(std::to_string(1000 + i)).append(".txt");
+        if (i == 0 || i == 150 || i == 299) {
+            arguments.push_back(folder.path(name));
+            said += "varnelle-cli: The File " + arguments.back() + " cannot be opened: No such file or directory\n";
+        } else {
+            arguments.push_back(folder.write(name, "a note\n"));
+        }
+    }
+    const tool_result run = run_tool(arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, said + "varnelle-cli: the password in '" + short_password +
+                           "' is not exactly 8 characters; Varnelle passwords are 8 characters long\n");
+}
+
 // With other files to do, the failure comes before the question, and is not
 // told again when the others are done.
 TEST_F(cli_checks, the_failures_come_before_the_question_and_only_once)

@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -170,6 +173,36 @@ TEST(platform_files, a_full_disk_is_reported_with_its_reason)
                      "The File /media/stick/notes.enc cannot be written: No space left on device");
     }
 }
+
+#ifdef __linux__
+// The table of open files is grown ahead, once, with nothing left open.
+TEST(platform_files, room_for_open_files_is_made_ahead_and_nothing_is_left_open)
+{
+    const auto table_size = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("FDSize:")) {
+                return std::stoul(line.substr(7));
+            }
+        }
+        return 0ul;
+    };
+    const auto open_files = [] {
+        const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(std::filesystem::begin(listing), std::filesystem::end(listing));
+    };
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::size_t wanted = std::min<rlim_t>(600, limit.rlim_cur);  // past a new process's 64
+    const auto open_before = open_files();
+
+    platform::make_room_for_open_files(wanted);
+
+    EXPECT_GE(table_size(), wanted);
+    EXPECT_EQ(open_files(), open_before);
+}
+#endif
 
 // Quit in the middle of a command: the output is never partly there.
 TEST_F(file_failures, an_interrupted_command_leaves_nothing_behind)

@@ -222,6 +222,59 @@ TEST_F(a_run_of_files, files_finishing_out_of_order_are_told_of_in_the_order_han
               (std::vector<std::string>{"long.enc", "long.txt", "s1.enc", "s1.txt", "s2.enc", "s2.txt", "s3.txt"}));
 }
 
+// More files than a group: each group is named while the files after it
+// are at work, yet every file is told of only once its output is in place,
+// and a failure in a later group only after the group before it.
+TEST_F(a_run_of_files, groups_named_while_the_next_is_at_work_are_told_of_in_order)
+{
+    const std::string cipher_text = encrypted(text);
+    constexpr std::size_t files = transform_run::most_files_in_a_group * 2 + 3;
+    constexpr std::size_t missing = transform_run::most_files_in_a_group + 10;
+    const auto name = [](std::size_t i) { return std::string("n").append(std::to_string(1000 + i)); };
+    for (std::size_t i = 0; i < files; ++i) {
+        if (i != missing) {
+            write_bytes(folder / (name(i) + ".txt"), text);
+        }
+    }
+    std::vector<std::string> not_in_place;
+    when_settled = [&](const settled_file& file) {
+        if (file.result.status == outcome::completed && !fs::exists(file.output_path)) {
+            not_in_place.push_back(file.output_path);
+        }
+    };
+    transform_run run(transform_direction::encrypt, *cipher, control, keep_settled(), run_threads);
+    for (std::size_t i = 0; i < files; ++i) {
+        run.run(folder / (name(i) + ".txt"), folder / (name(i) + ".enc"));
+    }
+    run.commit();
+
+    EXPECT_EQ(not_in_place, std::vector<std::string>{});
+    ASSERT_EQ(settled.size(), files);
+    std::vector<std::size_t> order;
+    for (const settled_file& file : settled) {
+        order.push_back(file.number);
+    }
+    // The first group, the failure, then the rest in order.
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < transform_run::most_files_in_a_group; ++i) {
+        expected.push_back(i);
+    }
+    expected.push_back(missing);
+    for (std::size_t i = transform_run::most_files_in_a_group; i < files; ++i) {
+        if (i != missing) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(settled[transform_run::most_files_in_a_group].result.status, outcome::failed);
+    for (std::size_t i = 0; i < files; ++i) {
+        if (i != missing) {
+            EXPECT_EQ(read_bytes(folder / (name(i) + ".enc")), cipher_text) << name(i);
+        }
+    }
+    expect_no_temporary_file();
+}
+
 // Text that never ends: a file at work until it is stopped.
 class endless_text final : public byte_source {
 public:

@@ -97,6 +97,18 @@ bool refuses_unnamed(const char* folder, int flags)
     return true;
 }
 
+// A link of an open file by itself at `name`, refused while such a fault is armed.
+bool refuses_link_of_open(const char* name, int flags)
+{
+    if (!armed || armed->fault.on != io_fault::call::link_open || (flags & AT_EMPTY_PATH) == 0 ||
+        std::string(name).find(armed->fault.path_part) == std::string::npos) {
+        return false;
+    }
+    armed->fired = true;
+    errno = armed->fault.error;
+    return true;
+}
+
 }  // namespace
 
 injected_fault::injected_fault(io_fault fault) { armed = armed_fault{std::move(fault)}; }
@@ -200,4 +212,14 @@ extern "C" int open64(const char* name, int flags, ...)
     const int fd = open_through(name, flags, mode, next);
     va_end(mode);
     return fd;
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    static auto* const next =
+        varnelle::testing::next_definition<int(int, const char*, int, const char*, int)>("linkat");
+    if (varnelle::testing::refuses_link_of_open(to, flags)) {
+        return -1;
+    }
+    return next(from_folder, from, to_folder, to, flags);
 }

@@ -1,5 +1,5 @@
-// Faults under the file layer: this test program's own read, write, fsync
-// and open stand in front of the C library's, so that the file layer's system
+// Faults under the file layer: this test program's own read, write, fsync,
+// open and linkat stand in front of the C library's, so that the file layer's system
 // calls fail for real, exactly where and how a failing disk makes them fail,
 // with no change to the code under test.
 //
@@ -17,7 +17,10 @@ namespace varnelle::testing {
 struct io_fault {
     // open_unnamed: opening an unnamed file (O_TMPFILE) in a folder, as a
     // file system without them refuses it (`error`, e.g. EOPNOTSUPP).
-    enum class call { read, write, fsync, open_unnamed };
+    // link_open: linking an open file by itself (AT_EMPTY_PATH) at a name
+    // holding `path_part`, as older systems refuse it to a process that
+    // may not read every folder (ENOENT).
+    enum class call { read, write, fsync, open_unnamed, link_open };
     call on = call::write;
     std::string path_part;
     // Reads and writes fail once this many bytes have passed (a call that

@@ -374,6 +374,22 @@ TEST_F(faults, without_unnamed_files_a_hidden_temporary_file_is_used_and_removed
     EXPECT_EQ(read_bytes(folder / "notes.dec"), text_back);
 }
 
+// A system that will not link an open file by itself: the output is named
+// through the file's name under /proc, new or over an old output.
+TEST_F(faults, where_an_open_file_cannot_be_linked_by_itself_the_output_is_named_all_the_same)
+{
+    write_bytes(folder / "notes.txt", text);
+    const injected_fault no_links_of_open_files(failing(io_fault::call::link_open, folder.path().string(), 0,
+                                                        ENOENT));
+    EXPECT_EQ(run(way::encrypt, folder / "notes.txt").status, outcome::completed);
+    const std::string first = read_bytes(folder / "notes.enc");
+    EXPECT_EQ(run(way::encrypt, folder / "notes.txt").status, outcome::completed);
+    EXPECT_EQ(read_bytes(folder / "notes.enc"), first);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.enc", "notes.txt"}));
+    EXPECT_EQ(run(way::decrypt, folder / "notes.enc").status, outcome::completed);
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), text_back);
+}
+
 // varnelle-cli meets a missing file, a folder and a failing disk among its
 // files: each is reported, the others are done, and the status is 1.
 TEST_F(faults, the_command_line_tool_goes_on_with_the_next_file)
