@@ -107,19 +107,23 @@ void output_file::write_through(const unsigned char* data, std::size_t size)
 
 void output_file::flush()
 {
+    const std::size_t size = used_;
+    used_ = 0;
+    hand_over(buffer_.data(), size);
+}
+
+void output_file::hand_over(const unsigned char* data, std::size_t size)
+{
     if (stream_.is_open()) {
-        const bool taken = platform::write_to_stream(stream_, buffer_.data(), used_, path_);
-        used_ = 0;
-        if (!taken) {
+        if (!platform::write_to_stream(stream_, data, size, path_)) {
             abandon();
             throw output_reader_gone{};
         }
         return;
     }
     try {
-        platform::write_all(temporary_.file, buffer_.data(), used_, path_);
-        written_ += used_;
-        used_ = 0;
+        platform::write_all(temporary_.file, data, size, path_);
+        written_ += size;
         if (sync_wait_.count() > 0 && written_ - synced_ >= sync_step_) {
             sync_step_by_step();
         } else if (written_ - writing_out_ >= write_out_step) {

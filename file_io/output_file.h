@@ -81,6 +81,22 @@ public:
     {
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
+    // As write(), but bytes of at least `handed_in_place` go to the system
+    // from where they are, after what the buffer holds: a small output made
+    // in a few such pieces touches none of the buffer's pages (a fresh
+    // page costs the system a fault; a 1 MiB output, 256 of them).
+    static constexpr std::size_t handed_in_place = std::size_t{64} << 10;
+    void write_in_place(const unsigned char* data, std::size_t size)
+    {
+        if (size < handed_in_place) {
+            write(data, size);
+            return;
+        }
+        if (used_ > 0) {
+            flush();
+        }
+        hand_over(data, size);
+    }
 
     // Forces the bytes to the disk as they are written, in steps that each
     // take about `longest` at most, the step sized by how fast the last one
@@ -123,6 +139,8 @@ public:
 private:
     output_file(platform::native_file stream, std::string name);
     void flush();
+    // Hands `size` bytes to the system: the stream's reader, or the file.
+    void hand_over(const unsigned char* data, std::size_t size);
     void sync_step_by_step();
     void write_through(const unsigned char* data, std::size_t size);
 

@@ -561,7 +561,7 @@ void chunked_decryptor::deliver(cipher_chunk& chunk)
         write_blanks(output_, held_blanks_);
         held_blanks_ = 0;
     }
-    output_.write(chunk.output.data(), chunk.written);
+    output_.write_in_place(chunk.output.data(), chunk.written);
     add_evidence(evidence_, chunk.evidence);
     const bool head_ended = chunk.head_ends_whole || chunk.head_ends_damaged;
     if (!chunk.inside_line || head_ended) {
