@@ -146,6 +146,8 @@ private:
     void next_cut();
     void learn_first_lines();
     void learn_line(std::uint64_t start, std::uint64_t end);
+    // The whole blocks of [from, end) (a multiple of a block) put by to be learnt.
+    void gather_to_learn(std::uint64_t from, std::uint64_t end);
     void learn_gathered();
     void bring_model_up_to_date();
     content_weight content_evidence(const std::vector<line_stretch>& stretches, std::size_t context) override;
