@@ -105,6 +105,23 @@ void output_file::write_through(const unsigned char* data, std::size_t size)
     }
 }
 
+void output_file::write_in_place(const unsigned char* data, std::size_t count)
+{
+    const std::size_t head = std::min(
+        count, static_cast<std::size_t>((in_place_boundary - size() % in_place_boundary) % in_place_boundary));
+    const std::size_t middle = (count - head) / in_place_boundary * in_place_boundary;
+    write(data, head);
+    if (middle == 0) {
+        write(data + head, count - head);
+        return;
+    }
+    if (used_ > 0) {
+        flush();  // up to a boundary
+    }
+    hand_over(data + head, middle);
+    write(data + head + middle, count - head - middle);
+}
+
 void output_file::flush()
 {
     const std::size_t size = used_;

@@ -81,22 +81,14 @@ public:
     {
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
-    // As write(), but bytes of at least `handed_in_place` go to the system
-    // from where they are, after what the buffer holds: a small output made
-    // in a few such pieces touches none of the buffer's pages (a fresh
-    // page costs the system a fault; a 1 MiB output, 256 of them).
-    static constexpr std::size_t handed_in_place = std::size_t{64} << 10;
-    void write_in_place(const unsigned char* data, std::size_t size)
-    {
-        if (size < handed_in_place) {
-            write(data, size);
-            return;
-        }
-        if (used_ > 0) {
-            flush();
-        }
-        hand_over(data, size);
-    }
+    // As write(), but the bytes that fall between two of the file's
+    // `in_place_boundary`s go to the system from where they are, after what
+    // the buffer holds; only those before the first and after the last go
+    // through the buffer. A fresh page of the buffer costs the system a
+    // fault (a 1 MiB output, 256 of them), and the system fills its cache's
+    // large pages fastest in pieces that begin and end on their boundaries.
+    static constexpr std::size_t in_place_boundary = std::size_t{64} << 10;
+    void write_in_place(const unsigned char* data, std::size_t count);
 
     // Forces the bytes to the disk as they are written, in steps that each
     // take about `longest` at most, the step sized by how fast the last one
