@@ -443,6 +443,11 @@ void chunked_decryptor::run(cipher_line_reader& reader)
     const std::uint64_t size = reader.input_size();
     const bool alone = size != 0 && size <= most_chunks_framed_alone * std::uint64_t{chunk_size_};
     const std::size_t threads = alone ? 1 : threads_;
+    // Its chunks go to the system from where they were laid out: copied,
+    // they touched the output's buffer, fresh pages for a few writes. A
+    // larger file's buffer is touched once for many, and its writes of the
+    // buffer whole fill the system's cache faster.
+    written_in_place_ = alone;
     pipeline_.emplace(
         threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
         [this](cipher_chunk& chunk) { deliver(chunk); });
@@ -543,7 +548,11 @@ void chunked_decryptor::deliver(cipher_chunk& chunk)
         write_blanks(output_, held_blanks_);
         held_blanks_ = 0;
     }
-    output_.write_in_place(chunk.output.data(), chunk.written);
+    if (written_in_place_) {
+        output_.write_in_place(chunk.output.data(), chunk.written);
+    } else {
+        output_.write(chunk.output.data(), chunk.written);
+    }
     add_evidence(evidence_, chunk.evidence);
     const bool head_ended = chunk.head_ends_whole || chunk.head_ends_damaged;
     if (!chunk.inside_line || head_ended) {

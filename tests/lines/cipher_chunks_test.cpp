@@ -307,9 +307,10 @@ TEST(chunked_decryptor, gives_the_line_ends_bytes_yields_and_evidence_of_one_thr
     }
 }
 
-// Chunks of the full size give outputs written mostly from where they are
-// made, beside pieces through the output's buffer; a line's blanks held back
-// across a chunk's edge are written before them, where the line goes on.
+// A file framed alone in chunks of the full size writes their outputs
+// mostly from where they are made, beside pieces through the output's
+// buffer; a line's blanks held back across a chunk's edge are written before
+// them, where the line goes on.
 TEST(chunked_decryptor, writes_large_chunks_in_order_after_the_blanks_held_before_them)
 {
     temp_folder folder;
