@@ -142,6 +142,12 @@ void cipher_line_reader::read_ahead_on_a_thread(std::size_t reads)
     // of a read or two is over before a thread would help.
     if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
         source_.size() > 2 * limits_.read_size) {
+        // A file of a few dozen reads is over before more reads ahead than
+        // one pay for their fresh buffers (16 MiB: 0.93x the time with one
+        // read ahead, 64 MiB 0.92-0.97x; 128 MiB 1.02x, 256 MiB 1.15x).
+        if (source_.size() <= one_read_ahead_up_to * std::uint64_t{limits_.read_size}) {
+            reads = 1;
+        }
         ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, std::max<std::size_t>(1, reads));
     }
 }

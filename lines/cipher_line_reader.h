@@ -98,9 +98,11 @@ public:
     // Reads a large file ahead on a thread of its own, which finds its
     // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
     // the first read only; nothing for a stream or a small file. `reads`
-    // ahead at most (fewer: less memory, where several files share it).
+    // ahead at most (fewer: less memory, where several files share it), one
+    // for a file of at most `one_read_ahead_up_to` reads.
     void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
+    static constexpr std::size_t one_read_ahead_up_to = 64;
     // Line ends decided and not yet handed out, at most (and what one
     // decision of the lattice adds: the pairs it holds in doubt).
     static constexpr std::size_t most_cuts_waiting = 4096;
