@@ -3,24 +3,28 @@
 # of each size (MiB, default 1 and 16) are encrypted once, then each round
 # copies the text with dd bs=1M conv=fsync, decrypts it with this build and
 # (with --base) another, alternately first, and encrypts it with this build;
-# prints the medians of each time and of the ratios formed within a round.
-# Both builds must give the text back.
-#   bench/decrypt_fixed_costs.sh --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [ROUNDS [MIB...]]
+# with --bound, bench/one_output stores the text's size of the encrypted
+# file as varnelle-cli stores an output, with no Varnelle code (what the
+# system charges any decryption of that file); prints the medians of each
+# time and of the ratios formed within a round. Both builds must give the
+# text back.
+#   bench/decrypt_fixed_costs.sh --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [--bound ONE_OUTPUT] [ROUNDS [MIB...]]
 # The files go to VARNELLE_BENCH_DIR (default build/: the disk, where the
 # durable copy is what dd is measured at).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-base='' cli='' text_tool=''
+base='' bound='' cli='' text_tool=''
 while [ $# -gt 0 ]; do
   case "$1" in
     --base) base=$2; shift 2 ;;
+    --bound) bound=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --text-tool) text_tool=$2; shift 2 ;;
     *) break ;;
   esac
 done
 [ -n "$cli" ] && [ -n "$text_tool" ] ||
-  { echo "usage: $0 --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [ROUNDS [MIB...]]" >&2; exit 2; }
+  { echo "usage: $0 --cli THIS_CLI --text-tool END_TO_END_TEXT [--base OTHER_CLI] [--bound ONE_OUTPUT] [ROUNDS [MIB...]]" >&2; exit 2; }
 rounds=${1:-11}
 shift || true
 sizes=${*:-1 16}
@@ -57,9 +61,14 @@ for mib in $sizes; do
     if [ -n "$base" ] && [ $((round % 2)) -eq 0 ]; then base_us=$(decrypt "$base" "$dir/base.dec" "$text"); fi
     this_us=$(decrypt "$cli" "$dir/this.dec" "$text")
     if [ -n "$base" ] && [ $((round % 2)) -eq 1 ]; then base_us=$(decrypt "$base" "$dir/base.dec" "$text"); fi
+    bound_us=0
+    if [ -n "$bound" ]; then
+      rm -f "$dir/bound.out"
+      bound_us=$(microseconds "$bound" "$text.enc" "$dir/bound.out" $((mib << 20)))
+    fi
     rm -f "$dir/this.enc"
     encrypt_us=$(microseconds "$cli" encrypt -q --password-file "$dir/password" -o "$dir/this.enc" "$text.txt")
-    echo "$dd_us $this_us $base_us $encrypt_us" >>"$dir/rows"
+    echo "$dd_us $this_us $base_us $encrypt_us $bound_us" >>"$dir/rows"
   done
   column() { awk -v c="$1" '{ print $c }' "$dir/rows" | median; }
   ratio() { awk -v a="$1" -v b="$2" '{ print $a / $b }' "$dir/rows" | median; }
@@ -68,6 +77,9 @@ for mib in $sizes; do
     "$(ratio 2 1)" "$(ratio 2 4)"
   if [ -n "$base" ]; then
     printf '; base decrypt %.1f ms, base/dd %.2fx, this/base %.2fx' "$(echo "$(column 3) / 1000" | bc -l)" "$(ratio 3 1)" "$(ratio 2 3)"
+  fi
+  if [ -n "$bound" ]; then
+    printf '; bound %.1f ms, bound/dd %.2fx, decrypt/bound %.2fx' "$(echo "$(column 5) / 1000" | bc -l)" "$(ratio 5 1)" "$(ratio 2 5)"
   fi
   echo
 done

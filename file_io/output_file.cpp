@@ -105,21 +105,42 @@ void output_file::write_through(const unsigned char* data, std::size_t size)
     }
 }
 
+void output_file::write_in_place(const unsigned char* data, std::size_t count)
+{
+    const std::size_t head = std::min(
+        count, static_cast<std::size_t>((in_place_boundary - size() % in_place_boundary) % in_place_boundary));
+    const std::size_t middle = (count - head) / in_place_boundary * in_place_boundary;
+    write(data, head);
+    if (middle == 0) {
+        write(data + head, count - head);
+        return;
+    }
+    if (used_ > 0) {
+        flush();  // up to a boundary
+    }
+    hand_over(data + head, middle);
+    write(data + head + middle, count - head - middle);
+}
+
 void output_file::flush()
 {
+    const std::size_t size = used_;
+    used_ = 0;
+    hand_over(buffer_.data(), size);
+}
+
+void output_file::hand_over(const unsigned char* data, std::size_t size)
+{
     if (stream_.is_open()) {
-        const bool taken = platform::write_to_stream(stream_, buffer_.data(), used_, path_);
-        used_ = 0;
-        if (!taken) {
+        if (!platform::write_to_stream(stream_, data, size, path_)) {
             abandon();
             throw output_reader_gone{};
         }
         return;
     }
     try {
-        platform::write_all(temporary_.file, buffer_.data(), used_, path_);
-        written_ += used_;
-        used_ = 0;
+        platform::write_all(temporary_.file, data, size, path_);
+        written_ += size;
         if (sync_wait_.count() > 0 && written_ - synced_ >= sync_step_) {
             sync_step_by_step();
         } else if (written_ - writing_out_ >= write_out_step) {

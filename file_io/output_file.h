@@ -81,6 +81,14 @@ public:
     {
         write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
+    // As write(), but the bytes that fall between two of the file's
+    // `in_place_boundary`s go to the system from where they are, after what
+    // the buffer holds; only those before the first and after the last go
+    // through the buffer. A fresh page of the buffer costs the system a
+    // fault (a 1 MiB output, 256 of them), and the system fills its cache's
+    // large pages fastest in pieces that begin and end on their boundaries.
+    static constexpr std::size_t in_place_boundary = std::size_t{64} << 10;
+    void write_in_place(const unsigned char* data, std::size_t count);
 
     // Forces the bytes to the disk as they are written, in steps that each
     // take about `longest` at most, the step sized by how fast the last one
@@ -127,6 +135,8 @@ public:
 private:
     output_file(platform::native_file stream, std::string name);
     void flush();
+    // Hands `size` bytes to the system: the stream's reader, or the file.
+    void hand_over(const unsigned char* data, std::size_t size);
     void sync_step_by_step();
     void write_through(const unsigned char* data, std::size_t size);
 

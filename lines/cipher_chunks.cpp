@@ -73,7 +73,7 @@ public:
         add_groups(in + from, (chunk_.size - from) / group);
         lay_out();
         if (chunk_.sampled) {
-            add_edge_places();
+            add_places();
             // Each byte counted is counted at its place in every group too.
             text_evidence& evidence = chunk_.evidence;
             for (std::size_t value = 0; value < evidence.bytes.size(); ++value) {
@@ -225,11 +225,11 @@ private:
     }
 
     // Groups inside lines (neither first nor last) show whether each place
-    // in a block holds the same kind of text. The groups not seen before,
-    // and those of them inside lines or at their edges (whichever are
-    // fewer), are listed first, with no branch on what the table held or
-    // where lines end; then each place is counted in the lists (long lines:
-    // every new group and the edges, taken from them at the end).
+    // in a block holds the same kind of text. The groups not seen before are
+    // listed first, each with whether it is inside a line, with no branch on
+    // what the table held or where lines end; then each place of them is
+    // counted once, in a counter that holds both figures (every new group
+    // below, those inside above), split when the chunk is framed.
     void sample_bytes()
     {
         const std::size_t count = count_;
@@ -246,60 +246,44 @@ private:
         if (!line_open()) {
             edge[0] = 1;
         }
-        std::size_t edge_total = 0;
-        for (std::size_t block = 0; block < count; ++block) {
-            edge_total += edge[block];
-        }
-        const bool by_edges = edge_total < count - edge_total;
-        const unsigned char listed_mark = by_edges ? 1 : 0;
         repeated_blocks& seen = chunk_.seen_blocks;
         std::array<std::uint16_t, chunk_decipher_blocks> fresh;
-        std::array<std::uint16_t, chunk_decipher_blocks> listed;
+        std::array<unsigned char, chunk_decipher_blocks> inside;
         std::size_t fresh_count = 0;
-        std::size_t listed_count = 0;
         for (std::size_t block = 0; block < count; ++block) {
             // Arithmetic, not logic, so that no branch comes back.
             const std::size_t is_new = 1 - std::size_t{seen.seen_before(blocks_ + block * group)};
             fresh[fresh_count] = static_cast<std::uint16_t>(block);
-            listed[listed_count] = static_cast<std::uint16_t>(block);
+            inside[fresh_count] = static_cast<unsigned char>(1 - edge[block]);
             fresh_count += is_new;
-            listed_count += is_new & std::size_t{edge[block] == listed_mark};
         }
-        if (by_edges) {
-            count_places(new_by_edges_, fresh.data(), fresh_count);
-            count_places(edges_, listed.data(), listed_count);
-        } else {
-            count_places(chunk_.evidence.places.anywhere, fresh.data(), fresh_count);
-            count_places(chunk_.evidence.places.inside, listed.data(), listed_count);
+        const unsigned char* const blocks = blocks_;
+        for (std::size_t i = 0; i < fresh_count; ++i) {
+            const unsigned char* const at = blocks + std::size_t{fresh[i]} * group;
+            const std::uint64_t added = 1 + (std::uint64_t{inside[i]} << inside_shift);
+            for (std::size_t place = 0; place < group; ++place) {
+                places_[place][at[place]] += added;
+            }
         }
         // The bytes themselves: from the places, at the end.
         chunk_.evidence.byte_total += fresh_count * group;
     }
 
-    using place_counts = std::array<std::array<std::uint32_t, 256>, group>;
+    // Each place's counts of new groups: all of them in the low half, those
+    // inside lines in the high half (a chunk has far fewer than 2^32).
+    static constexpr unsigned inside_shift = 32;
+    using packed_place_counts = std::array<std::array<std::uint64_t, 256>, group>;
 
-    // Counts the bytes of the groups listed at their places.
-    void count_places(place_counts& counts, const std::uint16_t* listed, std::size_t size) const
-    {
-        const unsigned char* const blocks = blocks_;
-        for (std::size_t i = 0; i < size; ++i) {
-            const unsigned char* const at = blocks + std::size_t{listed[i]} * group;
-            for (std::size_t place = 0; place < group; ++place) {
-                ++counts[place][at[place]];
-            }
-        }
-    }
-
-    // The groups counted by their edges, added to the chunk's once it is
-    // framed.
-    void add_edge_places()
+    // The places counted, added to the chunk's once it is framed.
+    void add_places()
     {
         block_places& places = chunk_.evidence.places;
+        constexpr std::uint64_t low_half = (std::uint64_t{1} << inside_shift) - 1;
         for (std::size_t place = 0; place < group; ++place) {
             for (std::size_t value = 0; value < 256; ++value) {
-                const std::uint32_t all = new_by_edges_[place][value];
-                places.anywhere[place][value] += all;
-                places.inside[place][value] += all - edges_[place][value];
+                const std::uint64_t both = places_[place][value];
+                places.anywhere[place][value] += static_cast<std::uint32_t>(both & low_half);
+                places.inside[place][value] += static_cast<std::uint32_t>(both >> inside_shift);
             }
         }
     }
@@ -400,10 +384,8 @@ private:
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;
     std::array<unsigned char, 8> last_group_{};
-    // Of the gathered groups counted by their edges (sample_bytes): every
-    // new one, and the new ones at a line's edge.
-    place_counts new_by_edges_{};
-    place_counts edges_{};
+    // Of the new groups (sample_bytes).
+    packed_place_counts places_{};
 };
 
 std::size_t whole_alignments(std::size_t size)
@@ -461,6 +443,11 @@ void chunked_decryptor::run(cipher_line_reader& reader)
     const std::uint64_t size = reader.input_size();
     const bool alone = size != 0 && size <= most_chunks_framed_alone * std::uint64_t{chunk_size_};
     const std::size_t threads = alone ? 1 : threads_;
+    // Its chunks go to the system from where they were laid out: copied,
+    // they touched the output's buffer, fresh pages for a few writes. A
+    // larger file's buffer is touched once for many, and its writes of the
+    // buffer whole fill the system's cache faster.
+    written_in_place_ = alone;
     pipeline_.emplace(
         threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
         [this](cipher_chunk& chunk) { deliver(chunk); });
@@ -561,7 +548,11 @@ void chunked_decryptor::deliver(cipher_chunk& chunk)
         write_blanks(output_, held_blanks_);
         held_blanks_ = 0;
     }
-    output_.write(chunk.output.data(), chunk.written);
+    if (written_in_place_) {
+        output_.write_in_place(chunk.output.data(), chunk.written);
+    } else {
+        output_.write(chunk.output.data(), chunk.written);
+    }
     add_evidence(evidence_, chunk.evidence);
     const bool head_ended = chunk.head_ends_whole || chunk.head_ends_damaged;
     if (!chunk.inside_line || head_ended) {

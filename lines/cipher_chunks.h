@@ -128,6 +128,7 @@ private:
     std::uint64_t chunk_from_ = 0;  // the file offset of the current chunk
     std::uint64_t line_start_ = 0;  // of the line being read
     std::uint64_t chunks_sampled_after_ = 0;
+    bool written_in_place_ = false;  // output_file::write_in_place
     // The line being written, as the chunks delivered so far leave it.
     std::uint64_t held_blanks_ = 0;
     bool line_has_groups_ = false;

@@ -142,6 +142,12 @@ void cipher_line_reader::read_ahead_on_a_thread(std::size_t reads)
     // of a read or two is over before a thread would help.
     if (!ahead_ && end_ == 0 && dynamic_cast<file_source*>(&source_) != nullptr &&
         source_.size() > 2 * limits_.read_size) {
+        // A file of a few dozen reads is over before more reads ahead than
+        // one pay for their fresh buffers (16 MiB: 0.93x the time with one
+        // read ahead, 64 MiB 0.92-0.97x; 128 MiB 1.02x, 256 MiB 1.15x).
+        if (source_.size() <= one_read_ahead_up_to * std::uint64_t{limits_.read_size}) {
+            reads = 1;
+        }
         ahead_ = std::make_unique<read_ahead>(source_, limits_.read_size, std::max<std::size_t>(1, reads));
     }
 }
@@ -619,12 +625,7 @@ void cipher_line_reader::learn_first_lines()
             continue;
         }
         if ((i - line_start) % group == 0) {
-            for (std::uint64_t block = line_start; block < i; block += group) {
-                std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
-                if (++learning_count_ == weighing_blocks) {
-                    learn_gathered();
-                }
-            }
+            gather_to_learn(line_start, i);
             learnt_until_ = i + 2;
         }
         line_start = ++i + 1;
@@ -644,9 +645,19 @@ void cipher_line_reader::learn_line(std::uint64_t start, std::uint64_t end)
     if (from < base_) {
         from += (base_ - from + group - 1) / group * group;
     }
-    for (std::uint64_t block = from; block < end; block += group) {
-        std::memcpy(learning_.data() + learning_count_ * group, at(block), group);
-        if (++learning_count_ == weighing_blocks) {
+    gather_to_learn(from, end);
+}
+
+void cipher_line_reader::gather_to_learn(std::uint64_t from, std::uint64_t end)
+{
+    // As many whole blocks at once as there is room for.
+    while (from < end) {
+        const std::size_t blocks =
+            static_cast<std::size_t>(std::min<std::uint64_t>((end - from) / group, weighing_blocks - learning_count_));
+        std::memcpy(learning_.data() + learning_count_ * group, at(from), blocks * group);
+        from += blocks * group;
+        learning_count_ += blocks;
+        if (learning_count_ == weighing_blocks) {
             learn_gathered();
         }
     }

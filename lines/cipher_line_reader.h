@@ -98,9 +98,11 @@ public:
     // Reads a large file ahead on a thread of its own, which finds its
     // pairs too (read_ahead.h): the same bytes, pairs and decisions. Before
     // the first read only; nothing for a stream or a small file. `reads`
-    // ahead at most (fewer: less memory, where several files share it).
+    // ahead at most (fewer: less memory, where several files share it), one
+    // for a file of at most `one_read_ahead_up_to` reads.
     void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
+    static constexpr std::size_t one_read_ahead_up_to = 64;
     // Line ends decided and not yet handed out, at most (and what one
     // decision of the lattice adds: the pairs it holds in doubt).
     static constexpr std::size_t most_cuts_waiting = 4096;
@@ -146,6 +148,8 @@ private:
     void next_cut();
     void learn_first_lines();
     void learn_line(std::uint64_t start, std::uint64_t end);
+    // The whole blocks of [from, end) (a multiple of a block) put by to be learnt.
+    void gather_to_learn(std::uint64_t from, std::uint64_t end);
     void learn_gathered();
     void bring_model_up_to_date();
     content_weight content_evidence(const std::vector<line_stretch>& stretches, std::size_t context) override;

@@ -307,6 +307,41 @@ TEST(chunked_decryptor, gives_the_line_ends_bytes_yields_and_evidence_of_one_thr
     }
 }
 
+// A file framed alone in chunks of the full size writes their outputs
+// mostly from where they are made, beside pieces through the output's
+// buffer; a line's blanks held back across a chunk's edge are written before
+// them, where the line goes on.
+TEST(chunked_decryptor, writes_large_chunks_in_order_after_the_blanks_held_before_them)
+{
+    temp_folder folder;
+    std::mt19937 random(5);
+    std::vector<std::string> lines;
+    const auto add_prose = [&](std::size_t count) {
+        for (std::size_t line = 0; line < count; ++line) {
+            lines.push_back(random_line(random, 60) + ".");
+        }
+    };
+    add_prose(1500);
+    lines.push_back(std::string(300000, ' ') + "x");
+    add_prose(1500);
+    const std::string text = joined(lines);
+    const std::string cipher_bytes = encrypted(text);
+    const auto cipher = make_block_cipher(fixture);
+    for (const std::size_t threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        fake_work_control control;
+        {
+            memory_source source(cipher_bytes);
+            cipher_line_reader reader(source, *cipher);
+            output_file output(folder / "large.dec");
+            chunked_decryptor decryptor(*cipher, control, output, threads);
+            decryptor.run(reader);
+            output.commit();
+        }
+        EXPECT_EQ(read_bytes(folder / "large.dec"), text);
+    }
+}
+
 // A file read ahead on a thread of its own, which finds the pairs too,
 // reads in the same reads: the same line ends, bytes and yields. (Reads of
 // 256 bytes, so that even small files are read ahead.)
