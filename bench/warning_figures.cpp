@@ -295,9 +295,9 @@ int main(int argc, char** argv)
             const bool warned = run(transform_direction::decrypt, typed, work / "file.enc", work / "file.dec").warned;
             ++in.typo_tries;
             in.typo_hits += warned;
-            const bool garbling = garbles(std::vector<std::string>(lines.begin(), lines.begin() +
-                                                                  static_cast<std::ptrdiff_t>(std::min(count, lines.size()))),
-                                          *right, *make_block_cipher(typed));
+            const auto judged = static_cast<std::ptrdiff_t>(std::min(count, lines.size()));
+            const bool garbling = garbles(std::vector<std::string>(lines.begin(), lines.begin() + judged), *right,
+                                          *make_block_cipher(typed));
             if (garbling) {
                 ++in.garbling_tries;
                 in.garbling_hits += warned;
