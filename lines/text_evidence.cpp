@@ -494,12 +494,12 @@ place_totals others_of(const place_counts& at)
 // are the letter's own.
 constexpr std::size_t ascii = 0x80;
 
-// Upper bounds on the log-odds of each place and bit from `first_bit` up
-// (place_pairs_bound), into `logs` (place * (8 - first_bit) + bit -
-// first_bit). Returns the largest size of their sums: rounding errs by far
-// less than a millionth of it.
+// Upper bounds on the log-odds of each place and bit of `bounded` from
+// `first_bit` up (place_pairs_bound), into `logs` (place * (8 - first_bit)
+// + bit - first_bit). Returns the largest size of their sums: rounding
+// errs by far less than a millionth of it.
 double bounded_cell_log_odds(const place_counts& at, const place_totals& others, std::size_t first_bit,
-                             pair_memories& memories, std::span<double> logs)
+                             std::size_t bounded, pair_memories& memories, std::span<double> logs)
 {
     double largest = 0;
     for (std::size_t place = 0; place < 8; ++place) {
@@ -518,6 +518,9 @@ double bounded_cell_log_odds(const place_counts& at, const place_totals& others,
         }
         for (std::size_t bit = first_bit; bit < bits; ++bit) {
             const std::size_t mask = std::size_t{1} << bit;
+            if ((bounded & mask) == 0) {
+                continue;
+            }
             place_pairs_bound pairs(memories);
             const std::size_t values = mask == ascii ? present_all : present_ascii;
             for (std::size_t i = 0; i < values; ++i) {
@@ -561,8 +564,10 @@ bool settled_below(double bound, double enough, double largest, double terms)
 // over an S-box's four share them.
 class cell_odds {
 public:
-    cell_odds(const place_counts& at, std::size_t first_bit)
-        : at_(at), first_bit_(first_bit), others_(others_of(at)), memories_(pair_memories::of_this_thread())
+    // Bounds are worked out for the bits of `bounded` only.
+    cell_odds(const place_counts& at, std::size_t first_bit, std::size_t bounded = 0xff)
+        : at_(at), first_bit_(first_bit), bounded_bits_(bounded), others_(others_of(at)),
+          memories_(pair_memories::of_this_thread())
     {
     }
 
@@ -574,7 +579,8 @@ public:
     std::span<const double> bounds()
     {
         if (!bounded_) {
-            largest_ = bounded_cell_log_odds(at_, others_, first_bit_, memories_, std::span(bounds_.data(), size()));
+            largest_ = bounded_cell_log_odds(at_, others_, first_bit_, bounded_bits_, memories_,
+                                             std::span(bounds_.data(), size()));
             bounded_ = true;
         }
         return {bounds_.data(), size()};
@@ -600,6 +606,7 @@ public:
 private:
     const place_counts& at_;
     std::size_t first_bit_;
+    std::size_t bounded_bits_;
     place_totals others_;
     pair_memories& memories_;
     bool bounded_ = false;
@@ -672,15 +679,36 @@ sbox_cells cells_of_each_sbox()
     return of;
 }
 
-// Log-odds, in nats, that the four outputs of one S-box of the last round
-// or the one before it are garbled (the sum of their cells' log-odds),
-// against text, each of the 16 alike beforehand; as exact as
-// flipped_bit_log_odds_of about `enough`.
-double sbox_log_odds_of(cell_odds& odds, double enough)
+const sbox_cells& cells_of_sboxes()
 {
     static const sbox_cells of_sbox = cells_of_each_sbox();
+    return of_sbox;
+}
+
+// The bits of a byte the last round's S-box outputs reach (the same in
+// every byte).
+std::size_t last_round_bits()
+{
+    std::size_t mask = 0;
+    for (const auto& outputs : cells_of_sboxes()[0]) {
+        for (const std::uint8_t cell : outputs) {
+            mask |= std::size_t{1} << (cell % bits);
+        }
+    }
+    return mask;
+}
+
+// Log-odds, in nats, that the four outputs of one S-box of the last round
+// (or, with `rounds` 2, of the one before it too) are garbled (the sum of
+// their cells' log-odds), against text, each S-box alike beforehand; as
+// exact as flipped_bit_log_odds_of about `enough`. Bounds are needed for
+// the bits those rounds reach only.
+double sbox_log_odds_of(cell_odds& odds, double enough, std::size_t rounds)
+{
+    const sbox_cells& of_sbox = cells_of_sboxes();
     constexpr std::size_t outputs = 4;
-    std::array<double, 2 * 8> sboxes;
+    std::array<double, 2 * 8> all_sboxes;
+    const std::span<double> sboxes(all_sboxes.data(), rounds * 8);
     if (std::isfinite(enough)) {
         const std::span<const double> bounds = odds.bounds();
         for (std::size_t box = 0; box < sboxes.size(); ++box) {
@@ -728,7 +756,13 @@ double block_places::flipped_high_bit_log_odds(double enough) const
 double block_places::sbox_outputs_log_odds(double enough) const
 {
     cell_odds odds(inside, 0);
-    return sbox_log_odds_of(odds, enough);
+    return sbox_log_odds_of(odds, enough, 2);
+}
+
+double block_places::last_round_outputs_log_odds(double enough) const
+{
+    cell_odds odds(anywhere, 0, last_round_bits());
+    return sbox_log_odds_of(odds, enough, 1);
 }
 
 bool block_places::garbled() const
@@ -742,8 +776,9 @@ bool block_places::garbled() const
     // stays below 4 over two corpora of this machine's files; see
     // bench/warning_corpus.sh).
     constexpr double least_flipped_bit = 5.0;
-    // One S-box's four bits: text under its password stays below 4 at 3
-    // lines and more, 5.1 at 1 or 2, over the same two corpora.
+    // One S-box's four bits, inside lines and (the last round's) over every
+    // group: text under its password stays below 4 at 3 lines and more,
+    // 5.5 at 1 or 2, over the same two corpora and a third.
     constexpr double least_sbox_outputs = 6.0;
     const double uneven = uneven_controls();
     if (uneven > most_uneven_controls && widest_control_gap() >= widest_controls) {
@@ -767,9 +802,25 @@ bool block_places::garbled() const
     constexpr std::size_t high_bit = 7;
     cell_odds of_inside(inside, 0);
     cell_odds high_anywhere(anywhere, high_bit);
-    return flipped_bit_log_odds_of(of_inside, least_flipped_bit) > least_flipped_bit ||
-           flipped_bit_log_odds_of(high_anywhere, least_flipped_bit) > least_flipped_bit ||
-           sbox_log_odds_of(of_inside, least_sbox_outputs) > least_sbox_outputs;
+    if (flipped_bit_log_odds_of(of_inside, least_flipped_bit) > least_flipped_bit ||
+        flipped_bit_log_odds_of(high_anywhere, least_flipped_bit) > least_flipped_bit) {
+        return true;
+    }
+    const double inside_sboxes = sbox_log_odds_of(of_inside, least_sbox_outputs, 2);
+    if (inside_sboxes > least_sbox_outputs) {
+        return true;
+    }
+    // The last round's S-boxes over every group, the costly count: the
+    // groups inside lines are part of them, and where those are clearly
+    // against any S-box's garbling (odds below 1 in 7), the edges of lines
+    // are not weighed (on the corpora, one typo fewer warned, on a file's
+    // first 3 lines; 2000 notes decrypt in the time they took before).
+    constexpr double inside_against_sboxes = -2.0;
+    if (inside_sboxes < inside_against_sboxes) {
+        return false;
+    }
+    cell_odds last_round_anywhere(anywhere, 0, last_round_bits());
+    return sbox_log_odds_of(last_round_anywhere, least_sbox_outputs, 1) > least_sbox_outputs;
 }
 
 double text_evidence::password_log_odds() const

@@ -88,6 +88,11 @@ struct block_places {
     // of the block: evidence too weak at each bit alone (a short file)
     // adds up over the four. Exact and bounded as flipped_bit_log_odds.
     double sbox_outputs_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
+    // The same for the last round's S-boxes alone, over every group (short
+    // lines have few groups inside): their outputs reach the bits 0x40,
+    // 0x10, 0x04 and 0x01 of every byte, not the case bit 0x20 that the
+    // capitals of line starts make a place of their own.
+    double last_round_outputs_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;

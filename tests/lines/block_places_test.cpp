@@ -162,17 +162,19 @@ TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_od
         for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
             for (const double share : {0.02, 0.5}) {
                 const block_places places = places_of(copies, garbled_bits, share);
-                for (const int judge : {0, 1, 2}) {
+                for (const int judge : {0, 1, 2, 3}) {
                     const auto odds = [&](double enough) {
-                        return judge == 0   ? places.flipped_bit_log_odds(enough)
-                               : judge == 1 ? places.flipped_high_bit_log_odds(enough)
-                                            : places.sbox_outputs_log_odds(enough);
+                        switch (judge) {
+                        case 0: return places.flipped_bit_log_odds(enough);
+                        case 1: return places.flipped_high_bit_log_odds(enough);
+                        case 2: return places.sbox_outputs_log_odds(enough);
+                        default: return places.last_round_outputs_log_odds(enough);
+                        }
                     };
                     const double exact = odds(std::numeric_limits<double>::infinity());
                     const double settled = odds(threshold);
                     const std::string what = std::to_string(copies) + " copies, bits " + std::to_string(garbled_bits) +
-                                             ", share " + std::to_string(share) +
-                                             (judge == 1 ? ", high bit" : judge == 2 ? ", S-boxes" : "");
+                                             ", share " + std::to_string(share) + ", judge " + std::to_string(judge);
                     if (exact > threshold) {
                         EXPECT_GT(settled, threshold) << what;
                         EXPECT_LE(settled, exact) << what;
@@ -232,6 +234,9 @@ TEST(block_places, the_four_bits_of_one_sbox_add_up)
     EXPECT_LT(spread.flipped_bit_log_odds(), least_bit);
     EXPECT_LT(spread.sbox_outputs_log_odds(), least_sbox);
     EXPECT_LT(places_with(3, {}, 0).sbox_outputs_log_odds(), 0.0);
+    // The last round's over every group too.
+    EXPECT_GT(one.last_round_outputs_log_odds(), least_sbox);
+    EXPECT_LT(spread.last_round_outputs_log_odds(), least_sbox);
 }
 
 }  // namespace

@@ -135,18 +135,23 @@ TEST_F(decrypt_verdicts, a_typo_that_changes_four_bits_of_each_block_is_warned_a
 }
 
 // In a few short lines each of those four bits is garbled a handful of
-// times, too few alone (here one byte becomes a control byte, 'o' with
-// 0x10 turned); together, at the four places and bits one S-box reaches,
-// they are enough. Short lines of code, capitals and signs under the
-// right password stay text.
+// times, too few alone (in each file here one byte becomes a control byte,
+// 'o' with 0x10 turned); together, at the four places and bits one S-box
+// reaches, they are enough: in the groups inside lines, and where lines
+// are a group or two long, in every group. Short lines of code, capitals
+// and signs under the right password stay text.
 TEST_F(decrypt_verdicts, a_typo_in_one_sboxs_key_bits_is_warned_about_in_a_few_short_lines)
 {
-    const std::string text =
-        "To turn it on, open the settings.\r\nUse the arrow keys to move.\r\nIt wakes the neighbours upstairs.\r\n"
-        "Report bugs to the list.\r\nSee the manual, page 12.\r\n";
-    const std::string encrypted = encrypt(text);
-    EXPECT_EQ(decrypt(encrypted, "fixturh1").substr(0, not_text.size()), not_text);
-    EXPECT_EQ(decrypt(encrypted), "");
+    for (const char* text : {"To turn it on, open the settings.\r\nUse the arrow keys to move.\r\n"
+                             "It wakes the neighbours upstairs.\r\nReport bugs to the list.\r\n"
+                             "See the manual, page 12.\r\n",
+                             "struct track;\r\nint volume(int level);\r\n#endif\r\nsize_t tracks(void);\r\n"
+                             "extern int muted;\r\n"}) {
+        SCOPED_TRACE(text);
+        const std::string encrypted = encrypt(text);
+        EXPECT_EQ(decrypt(encrypted, "fixturh1").substr(0, not_text.size()), not_text);
+        EXPECT_EQ(decrypt(encrypted), "");
+    }
 
     const char* const short_lines[] = {
         "#include <stdio.h>\r\n\r\nint main(void)\r\n{\r\n    puts(\"OK\");\r\n    return 0;\r\n}\r\n",
