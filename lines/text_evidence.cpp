@@ -709,7 +709,12 @@ double sbox_log_odds_of(cell_odds& odds, double enough, std::size_t rounds)
     constexpr std::size_t outputs = 4;
     std::array<double, 2 * 8> all_sboxes;
     const std::span<double> sboxes(all_sboxes.data(), rounds * 8);
-    if (std::isfinite(enough)) {
+    std::array<std::size_t, 2 * 8> order;
+    for (std::size_t box = 0; box < sboxes.size(); ++box) {
+        order[box] = box;
+    }
+    const bool bounded = std::isfinite(enough);
+    if (bounded) {
         const std::span<const double> bounds = odds.bounds();
         for (std::size_t box = 0; box < sboxes.size(); ++box) {
             sboxes[box] = 0;
@@ -721,18 +726,29 @@ double sbox_log_odds_of(cell_odds& odds, double enough, std::size_t rounds)
         if (settled_below(at_most, enough, odds.largest(), outputs)) {
             return at_most;
         }
+        // The likeliest first: the bounds of the rest may settle it then.
+        std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sboxes.size()),
+                  [&](std::size_t a, std::size_t b) { return sboxes[a] > sboxes[b]; });
     }
-    double most_likely = -std::numeric_limits<double>::infinity();
-    for (std::size_t box = 0; box < sboxes.size(); ++box) {
+    const double log_count = std::log(static_cast<double>(sboxes.size()));
+    for (std::size_t k = 0; k < sboxes.size(); ++k) {
+        const std::size_t box = order[k];
         sboxes[box] = 0;
         for (const std::uint8_t cell : of_sbox[box / 8][box % 8]) {
             sboxes[box] += odds.exact(cell);
         }
-        most_likely = std::max(most_likely, sboxes[box]);
-        // As for single cells: past `enough` alone, the rest cannot matter.
+        // As for single cells: past `enough` alone, the rest cannot matter;
+        // and the exact odds so far with the bounds of the rest are still
+        // a bound.
         constexpr double beyond_rounding = 1e-6;
-        if (most_likely - std::log(static_cast<double>(sboxes.size())) > enough + beyond_rounding) {
-            return most_likely - std::log(static_cast<double>(sboxes.size()));
+        if (sboxes[box] - log_count > enough + beyond_rounding) {
+            return sboxes[box] - log_count;
+        }
+        if (bounded && k + 1 < sboxes.size()) {
+            const double at_most = log_mean_exp(sboxes);
+            if (settled_below(at_most, enough, odds.largest(), outputs)) {
+                return at_most;
+            }
         }
     }
     return log_mean_exp(sboxes);
@@ -812,9 +828,9 @@ bool block_places::garbled() const
     }
     // The last round's S-boxes over every group, the costly count: the
     // groups inside lines are part of them, and where those are clearly
-    // against any S-box's garbling (odds below 1 in 7), the edges of lines
-    // are not weighed (on the corpora, one typo fewer warned, on a file's
-    // first 3 lines; 2000 notes decrypt in the time they took before).
+    // against any S-box's garbling (odds, or their bound, below 1 in 7),
+    // the edges of lines are not weighed (on the corpora, the same
+    // verdicts as weighing them always; of 2000 notes, 39 are weighed).
     constexpr double inside_against_sboxes = -2.0;
     if (inside_sboxes < inside_against_sboxes) {
         return false;
