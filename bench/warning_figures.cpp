@@ -9,7 +9,8 @@
 // byte into at least 5% of the lines are counted again on their own. Prints
 // the counts by the number of lines, and the files whose right-password
 // round trip did not give back their lines exactly (each ended by CR LF,
-// trailing blanks removed). bench/warning_corpus.sh gathers real files.
+// trailing blanks removed), the false alarms and the misses (a typo that
+// garbles so marked). bench/warning_corpus.sh gathers real files.
 // The files' password is "fixture1" unless --password names another (8
 // characters): its typos are others, so are the bits they garble.
 //
