@@ -9,7 +9,8 @@
 // byte into at least 5% of the lines are counted again on their own. Prints
 // the counts by the number of lines, and the files whose right-password
 // round trip did not give back their lines exactly (each ended by CR LF,
-// trailing blanks removed). bench/warning_corpus.sh gathers real files.
+// trailing blanks removed), the false alarms and the misses (a typo that
+// garbles so marked). bench/warning_corpus.sh gathers real files.
 // The files' password is "fixture1" unless --password names another (8
 // characters): its typos are others, so are the bits they garble.
 //
@@ -295,14 +296,15 @@ int main(int argc, char** argv)
             const bool warned = run(transform_direction::decrypt, typed, work / "file.enc", work / "file.dec").warned;
             ++in.typo_tries;
             in.typo_hits += warned;
-            if (garbles(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(
-                                                                              std::min(count, lines.size()))),
-                        *right, *make_block_cipher(typed))) {
+            const auto judged = static_cast<std::ptrdiff_t>(std::min(count, lines.size()));
+            const bool garbling = garbles(std::vector<std::string>(lines.begin(), lines.begin() + judged), *right,
+                                          *make_block_cipher(typed));
+            if (garbling) {
                 ++in.garbling_tries;
                 in.garbling_hits += warned;
             }
             if (!warned) {
-                misses.push_back(name + " (typo " + typed + ")");
+                misses.push_back(name + " (" + (garbling ? "garbling " : "") + "typo " + typed + ")");
             }
         }
     };

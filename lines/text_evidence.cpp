@@ -2,12 +2,15 @@
 
 #include "lines/log_gamma.h"
 
+#include "engine/table_texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace varnelle {
@@ -463,88 +466,179 @@ private:
 namespace {
 
 using place_counts = std::array<std::array<std::uint32_t, 256>, 8>;
+using place_totals = std::array<std::array<std::uint64_t, 256>, 8>;
 
-// Log-odds, in nats, that a bit from `first_bit` up at some place is
-// changed at random in a share of the bytes, against the place holding
-// text: in each pair of values that differ in that bit, the proportion of
-// the other places, or (a column) one of its own. Where they are at most
-// `enough`, exactly or an upper bound that is still below it; above, a
-// lower bound that is still above it.
-double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, double enough)
+constexpr std::size_t bits = 8;
+constexpr std::size_t cells = 8 * bits;
+
+// How many bytes of each value are at the places other than each.
+place_totals others_of(const place_counts& at)
 {
-    // Pairs of ASCII values and, for 0x80, their partners in the upper half:
-    // two bytes of the upper half are letters of some script, whose low bits
-    // are the letter's own.
-    constexpr std::size_t ascii = 0x80;
-    constexpr std::size_t bits = 8;
     std::array<std::uint64_t, 256> everywhere{};
     for (std::size_t place = 0; place < 8; ++place) {
         for (std::size_t b = 0; b < 256; ++b) {
             everywhere[b] += at[place][b];
         }
     }
-    pair_memories& memories = pair_memories::of_this_thread();
-    std::array<double, 8 * bits> all_logs;
-    const std::size_t weighed = 8 * (bits - first_bit);
-    const std::span<double> logs(all_logs.data(), weighed);
-    std::array<std::array<std::uint64_t, 256>, 8> others;
+    place_totals others;
     for (std::size_t place = 0; place < 8; ++place) {
         for (std::size_t b = 0; b < 256; ++b) {
             others[place][b] = everywhere[b] - at[place][b];
         }
     }
+    return others;
+}
+
+// Pairs of ASCII values and, for 0x80, their partners in the upper half:
+// two bytes of the upper half are letters of some script, whose low bits
+// are the letter's own.
+constexpr std::size_t ascii = 0x80;
+
+// Upper bounds on the log-odds of each place and bit of `bounded` from
+// `first_bit` up (place_pairs_bound), into `logs` (place * (8 - first_bit)
+// + bit - first_bit). Returns the largest size of their sums: rounding
+// errs by far less than a millionth of it.
+double bounded_cell_log_odds(const place_counts& at, const place_totals& others, std::size_t first_bit,
+                             std::size_t bounded, pair_memories& memories, std::span<double> logs)
+{
+    double largest = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+        // The values at the place, for the pairs they are in: the
+        // order of a bound's sum does not matter.
+        std::array<std::uint8_t, 256> present;
+        std::size_t present_ascii = 0;
+        for (std::size_t b = 0; b < ascii; ++b) {
+            present[present_ascii] = static_cast<std::uint8_t>(b);
+            present_ascii += at[place][b] > 0 ? 1 : 0;
+        }
+        std::size_t present_all = present_ascii;
+        for (std::size_t b = ascii; b < 256; ++b) {
+            present[present_all] = static_cast<std::uint8_t>(b);
+            present_all += at[place][b] > 0 ? 1 : 0;
+        }
+        for (std::size_t bit = first_bit; bit < bits; ++bit) {
+            const std::size_t mask = std::size_t{1} << bit;
+            if ((bounded & mask) == 0) {
+                continue;
+            }
+            place_pairs_bound pairs(memories);
+            const std::size_t values = mask == ascii ? present_all : present_ascii;
+            for (std::size_t i = 0; i < values; ++i) {
+                const std::size_t x = present[i] & ~mask;
+                // A pair of two values present is added once, by its lower one.
+                if (x == present[i] || at[place][x] == 0) {
+                    pairs.add(at[place][x], at[place][x | mask], others[place][x], others[place][x | mask]);
+                }
+            }
+            logs[place * (bits - first_bit) + bit - first_bit] = pairs.log_odds_at_most();
+            largest = std::max(largest, pairs.size());
+        }
+    }
+    return largest;
+}
+
+// The exact log-odds that `bit` is garbled at `place` (place_pairs).
+double cell_log_odds(const place_counts& at, const place_totals& others, std::size_t place, std::size_t bit,
+                     pair_memories& memories)
+{
+    place_pairs pairs(bit, memories);
+    for (std::size_t x = 0; x < ascii; ++x) {
+        if ((x & pairs.mask()) == 0) {
+            const std::size_t y = x | pairs.mask();
+            pairs.add(at[place][x], at[place][y], others[place][x], others[place][y]);
+        }
+    }
+    return pairs.log_odds();
+}
+
+// A bound below `enough` by more than rounding: the exact odds are too.
+bool settled_below(double bound, double enough, double largest, double terms)
+{
+    constexpr double beyond_rounding = 1e-6;
+    constexpr double rounding_share = 1e-9;
+    return bound < enough - terms * (beyond_rounding + rounding_share * largest);
+}
+
+// The log-odds of each place and bit from a first bit up, worked out when
+// first asked for and kept: the test over single places and bits and that
+// over an S-box's four share them.
+class cell_odds {
+public:
+    // Bounds are worked out for the bits of `bounded` only.
+    cell_odds(const place_counts& at, std::size_t first_bit, std::size_t bounded = 0xff)
+        : at_(at), first_bit_(first_bit), bounded_bits_(bounded), others_(others_of(at)),
+          memories_(pair_memories::of_this_thread())
+    {
+    }
+
+    std::size_t first_bit() const { return first_bit_; }
+    // The places and bits, each at place * (8 - first bit) + bit - first bit.
+    std::size_t size() const { return 8 * (bits - first_bit_); }
+
+    // Upper bounds on each one's log-odds (place_pairs_bound).
+    std::span<const double> bounds()
+    {
+        if (!bounded_) {
+            largest_ = bounded_cell_log_odds(at_, others_, first_bit_, bounded_bits_, memories_,
+                                             std::span(bounds_.data(), size()));
+            bounded_ = true;
+        }
+        return {bounds_.data(), size()};
+    }
+    // The largest size of the bounds' sums: rounding errs by far less than
+    // a millionth of it.
+    double largest()
+    {
+        bounds();
+        return largest_;
+    }
+
+    double exact(std::size_t index)
+    {
+        if (!known_[index]) {
+            exact_[index] = cell_log_odds(at_, others_, index / (bits - first_bit_),
+                                          first_bit_ + index % (bits - first_bit_), memories_);
+            known_[index] = true;
+        }
+        return exact_[index];
+    }
+
+private:
+    const place_counts& at_;
+    std::size_t first_bit_;
+    std::size_t bounded_bits_;
+    place_totals others_;
+    pair_memories& memories_;
+    bool bounded_ = false;
+    double largest_ = 0;
+    std::array<double, cells> bounds_{};
+    std::array<double, cells> exact_{};
+    std::array<bool, cells> known_{};
+};
+
+// Log-odds, in nats, that a bit from the first bit up at some place is
+// changed at random in a share of the bytes, against the place holding
+// text: in each pair of values that differ in that bit, the proportion of
+// the other places, or (a column) one of its own. Where they are at most
+// `enough`, exactly or an upper bound that is still below it; above, a
+// lower bound that is still above it.
+double flipped_bit_log_odds_of(cell_odds& odds, double enough)
+{
+    std::array<double, cells> all_logs;
+    const std::span<double> logs(all_logs.data(), odds.size());
     // Each place and bit alike beforehand.
     if (std::isfinite(enough)) {
-        double largest = 0;
-        for (std::size_t place = 0; place < 8; ++place) {
-            // The values at the place, for the pairs they are in: the
-            // order of a bound's sum does not matter.
-            std::array<std::uint8_t, 256> present;
-            std::size_t present_ascii = 0;
-            for (std::size_t b = 0; b < ascii; ++b) {
-                present[present_ascii] = static_cast<std::uint8_t>(b);
-                present_ascii += at[place][b] > 0 ? 1 : 0;
-            }
-            std::size_t present_all = present_ascii;
-            for (std::size_t b = ascii; b < 256; ++b) {
-                present[present_all] = static_cast<std::uint8_t>(b);
-                present_all += at[place][b] > 0 ? 1 : 0;
-            }
-            for (std::size_t bit = first_bit; bit < bits; ++bit) {
-                const std::size_t mask = std::size_t{1} << bit;
-                place_pairs_bound pairs(memories);
-                const std::size_t values = mask == ascii ? present_all : present_ascii;
-                for (std::size_t i = 0; i < values; ++i) {
-                    const std::size_t x = present[i] & ~mask;
-                    // A pair of two values present is added once, by its lower one.
-                    if (x == present[i] || at[place][x] == 0) {
-                        pairs.add(at[place][x], at[place][x | mask], others[place][x], others[place][x | mask]);
-                    }
-                }
-                logs[place * (bits - first_bit) + bit - first_bit] = pairs.log_odds_at_most();
-                largest = std::max(largest, pairs.size());
-            }
-        }
-        constexpr double beyond_rounding = 1e-6;
-        constexpr double rounding_share = 1e-9;
-        const double at_most = log_mean_exp(logs);
-        if (at_most < enough - beyond_rounding - rounding_share * largest) {
+        const double at_most = log_mean_exp(odds.bounds());
+        if (settled_below(at_most, enough, odds.largest(), 1)) {
             return at_most;
         }
     }
     double most_likely = -std::numeric_limits<double>::infinity();
+    const std::size_t per_place = bits - odds.first_bit();
     for (std::size_t place = 0; place < 8; ++place) {
-        for (std::size_t bit = first_bit; bit < bits; ++bit) {
-            place_pairs pairs(bit, memories);
-            for (std::size_t x = 0; x < ascii; ++x) {
-                if ((x & pairs.mask()) == 0) {
-                    const std::size_t y = x | pairs.mask();
-                    pairs.add(at[place][x], at[place][y], others[place][x], others[place][y]);
-                }
-            }
-            double& odds = logs[place * (bits - first_bit) + bit - first_bit];
-            odds = pairs.log_odds();
-            most_likely = std::max(most_likely, odds);
+        for (std::size_t index = place * per_place; index < (place + 1) * per_place; ++index) {
+            logs[index] = odds.exact(index);
+            most_likely = std::max(most_likely, logs[index]);
         }
         // The odds are at least those of the most likely place and bit
         // alone, less the log of how many there are: once that is past
@@ -558,17 +652,133 @@ double flipped_bit_log_odds_of(const place_counts& at, std::size_t first_bit, do
     return log_mean_exp(logs);
 }
 
+// The cells (place * 8 + bit, bit 0 the lowest) of the four outputs of
+// each S-box, from the engine's own tables: in the last round of
+// decryption (`[0][box]`, the first half of the block before the final
+// permutation) and in the one before it (`[1][box]`, the second half),
+// through P and the final permutation.
+using sbox_cells = std::array<std::array<std::array<std::uint8_t, 4>, 8>, 2>;
+
+sbox_cells cells_of_each_sbox()
+{
+    // Entry n (from 1) of a table text: two decimal digits.
+    const auto entry = [](std::string_view table, std::size_t n) {
+        return static_cast<std::size_t>(table[2 * n - 2] - '0') * 10 + static_cast<std::size_t>(table[2 * n - 1] - '0');
+    };
+    constexpr std::size_t half = 32;
+    sbox_cells of{};
+    std::array<std::array<std::size_t, 8>, 2> found{};
+    for (std::size_t out = 1; out <= 2 * half; ++out) {
+        const std::size_t before = entry(table_texts::ip_inverse, out);
+        const std::size_t round = before > half ? 1 : 0;
+        const std::size_t box = (entry(table_texts::p, before - round * half) - 1) / 4;
+        const std::size_t place = (out - 1) / bits;
+        const std::size_t bit = bits - 1 - (out - 1) % bits;
+        of[round][box][found[round][box]++] = static_cast<std::uint8_t>(place * bits + bit);
+    }
+    return of;
+}
+
+const sbox_cells& cells_of_sboxes()
+{
+    static const sbox_cells of_sbox = cells_of_each_sbox();
+    return of_sbox;
+}
+
+// The bits of a byte the last round's S-box outputs reach (the same in
+// every byte).
+std::size_t last_round_bits()
+{
+    std::size_t mask = 0;
+    for (const auto& outputs : cells_of_sboxes()[0]) {
+        for (const std::uint8_t cell : outputs) {
+            mask |= std::size_t{1} << (cell % bits);
+        }
+    }
+    return mask;
+}
+
+// Log-odds, in nats, that the four outputs of one S-box of the last round
+// (or, with `rounds` 2, of the one before it too) are garbled (the sum of
+// their cells' log-odds), against text, each S-box alike beforehand; as
+// exact as flipped_bit_log_odds_of about `enough`. Bounds are needed for
+// the bits those rounds reach only.
+double sbox_log_odds_of(cell_odds& odds, double enough, std::size_t rounds)
+{
+    const sbox_cells& of_sbox = cells_of_sboxes();
+    constexpr std::size_t outputs = 4;
+    std::array<double, 2 * 8> all_sboxes;
+    const std::span<double> sboxes(all_sboxes.data(), rounds * 8);
+    std::array<std::size_t, 2 * 8> order;
+    for (std::size_t box = 0; box < sboxes.size(); ++box) {
+        order[box] = box;
+    }
+    const bool bounded = std::isfinite(enough);
+    if (bounded) {
+        const std::span<const double> bounds = odds.bounds();
+        for (std::size_t box = 0; box < sboxes.size(); ++box) {
+            sboxes[box] = 0;
+            for (const std::uint8_t cell : of_sbox[box / 8][box % 8]) {
+                sboxes[box] += bounds[cell];
+            }
+        }
+        const double at_most = log_mean_exp(sboxes);
+        if (settled_below(at_most, enough, odds.largest(), outputs)) {
+            return at_most;
+        }
+        // The likeliest first: the bounds of the rest may settle it then.
+        std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sboxes.size()),
+                  [&](std::size_t a, std::size_t b) { return sboxes[a] > sboxes[b]; });
+    }
+    const double log_count = std::log(static_cast<double>(sboxes.size()));
+    for (std::size_t k = 0; k < sboxes.size(); ++k) {
+        const std::size_t box = order[k];
+        sboxes[box] = 0;
+        for (const std::uint8_t cell : of_sbox[box / 8][box % 8]) {
+            sboxes[box] += odds.exact(cell);
+        }
+        // As for single cells: past `enough` alone, the rest cannot matter;
+        // and the exact odds so far with the bounds of the rest are still
+        // a bound.
+        constexpr double beyond_rounding = 1e-6;
+        if (sboxes[box] - log_count > enough + beyond_rounding) {
+            return sboxes[box] - log_count;
+        }
+        if (bounded && k + 1 < sboxes.size()) {
+            const double at_most = log_mean_exp(sboxes);
+            if (settled_below(at_most, enough, odds.largest(), outputs)) {
+                return at_most;
+            }
+        }
+    }
+    return log_mean_exp(sboxes);
+}
+
 }  // namespace
 
 double block_places::flipped_bit_log_odds(double enough) const
 {
-    return flipped_bit_log_odds_of(inside, 0, enough);
+    cell_odds odds(inside, 0);
+    return flipped_bit_log_odds_of(odds, enough);
 }
 
 double block_places::flipped_high_bit_log_odds(double enough) const
 {
     constexpr std::size_t high_bit = 7;
-    return flipped_bit_log_odds_of(anywhere, high_bit, enough);
+    cell_odds odds(anywhere, high_bit);
+    return flipped_bit_log_odds_of(odds, enough);
+}
+
+double block_places::sbox_outputs_log_odds(double enough) const
+{
+    cell_odds odds(inside, 0);
+    return sbox_log_odds_of(odds, enough, 2);
+}
+
+double block_places::last_round_outputs_log_odds(double enough) const
+{
+    cell_odds odds(anywhere, 0, last_round_bits());
+    return sbox_log_odds_of(odds, enough, 1);
 }
 
 bool block_places::garbled() const
@@ -582,6 +792,10 @@ bool block_places::garbled() const
     // stays below 4 over two corpora of this machine's files; see
     // bench/warning_corpus.sh).
     constexpr double least_flipped_bit = 5.0;
+    // One S-box's four bits, inside lines and (the last round's) over every
+    // group: text under its password stays below 4 at 3 lines and more,
+    // 5.5 at 1 or 2, over the same two corpora and a third.
+    constexpr double least_sbox_outputs = 6.0;
     const double uneven = uneven_controls();
     if (uneven > most_uneven_controls && widest_control_gap() >= widest_controls) {
         return true;
@@ -598,8 +812,31 @@ bool block_places::garbled() const
         controls_everywhere = controls_everywhere && static_cast<double>(controls(place)) >=
                                                          data_controls * static_cast<double>(all_bytes(place));
     }
-    return !controls_everywhere && (flipped_bit_log_odds(least_flipped_bit) > least_flipped_bit ||
-                                    flipped_high_bit_log_odds(least_flipped_bit) > least_flipped_bit);
+    if (controls_everywhere) {
+        return false;
+    }
+    constexpr std::size_t high_bit = 7;
+    cell_odds of_inside(inside, 0);
+    cell_odds high_anywhere(anywhere, high_bit);
+    if (flipped_bit_log_odds_of(of_inside, least_flipped_bit) > least_flipped_bit ||
+        flipped_bit_log_odds_of(high_anywhere, least_flipped_bit) > least_flipped_bit) {
+        return true;
+    }
+    const double inside_sboxes = sbox_log_odds_of(of_inside, least_sbox_outputs, 2);
+    if (inside_sboxes > least_sbox_outputs) {
+        return true;
+    }
+    // The last round's S-boxes over every group, the costly count: the
+    // groups inside lines are part of them, and where those are clearly
+    // against any S-box's garbling (odds, or their bound, below 1 in 7),
+    // the edges of lines are not weighed (on the corpora, the same
+    // verdicts as weighing them always; of 2000 notes, 39 are weighed).
+    constexpr double inside_against_sboxes = -2.0;
+    if (inside_sboxes < inside_against_sboxes) {
+        return false;
+    }
+    cell_odds last_round_anywhere(anywhere, 0, last_round_bits());
+    return sbox_log_odds_of(last_round_anywhere, least_sbox_outputs, 1) > least_sbox_outputs;
 }
 
 double text_evidence::password_log_odds() const

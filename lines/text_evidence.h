@@ -79,6 +79,21 @@ struct block_places {
     // on where in a line it stands.
     double flipped_high_bit_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
 
+    // Log-odds, in nats, that the four bits one S-box's outputs reach are
+    // garbled together (the sum of their places' and bits' odds, in the
+    // groups inside lines), in the last round of decryption or the one
+    // before it, against text. A typo in a key bit that only those rounds
+    // use changes the outputs of the S-boxes it feeds there, and P and the
+    // final permutation put each S-box's four outputs at four fixed bits
+    // of the block: evidence too weak at each bit alone (a short file)
+    // adds up over the four. Exact and bounded as flipped_bit_log_odds.
+    double sbox_outputs_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
+    // The same for the last round's S-boxes alone, over every group (short
+    // lines have few groups inside): their outputs reach the bits 0x40,
+    // 0x10, 0x04 and 0x01 of every byte, not the case bit 0x20 that the
+    // capitals of line starts make a place of their own.
+    double last_round_outputs_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
+
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;
 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +95,24 @@ bool same_bits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The groups of `text`, `copies` times over (each copy cut from a little
+// further on), each changed by `garble` before it is counted.
+template <typename Garble>
+block_places places_of_text(const std::string& text, std::size_t copies, std::size_t starts, Garble garble)
+{
+    block_places places;
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        for (std::size_t at = copy % starts; at + 8 <= text.size(); at += 8) {
+            unsigned char block[8];
+            std::memcpy(block, text.data() + at, 8);
+            garble(block);
+            places.count(block);
+            places.count_all(block);
+        }
+    }
+    return places;
+}
+
 // Groups of English text, `copies` times over, with `garbled_bits` changed
 // at random in a share of the bytes at place 3.
 block_places places_of(std::size_t copies, unsigned garbled_bits, double share)
@@ -103,19 +122,11 @@ block_places places_of(std::size_t copies, unsigned garbled_bits, double share)
         "nobody saw it again (until 1987), when a #hunter found its tracks near the old_mill.";
     std::mt19937 random(7);
     std::bernoulli_distribution changed(share);
-    block_places places;
-    for (std::size_t copy = 0; copy < copies; ++copy) {
-        for (std::size_t at = copy % 5; at + 8 <= text.size(); at += 8) {
-            unsigned char block[8];
-            std::memcpy(block, text.data() + at, 8);
-            if (changed(random)) {
-                block[3] = static_cast<unsigned char>(block[3] ^ garbled_bits);
-            }
-            places.count(block);
-            places.count_all(block);
+    return places_of_text(text, copies, 5, [&](unsigned char* block) {
+        if (changed(random)) {
+            block[3] = static_cast<unsigned char>(block[3] ^ garbled_bits);
         }
-    }
-    return places;
+    });
 }
 
 TEST(block_places, the_odds_are_those_of_the_plain_formula_bit_for_bit)
@@ -151,12 +162,19 @@ TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_od
         for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
             for (const double share : {0.02, 0.5}) {
                 const block_places places = places_of(copies, garbled_bits, share);
-                for (const bool high : {false, true}) {
-                    const double exact = high ? places.flipped_high_bit_log_odds() : places.flipped_bit_log_odds();
-                    const double settled =
-                        high ? places.flipped_high_bit_log_odds(threshold) : places.flipped_bit_log_odds(threshold);
+                for (const int judge : {0, 1, 2, 3}) {
+                    const auto odds = [&](double enough) {
+                        switch (judge) {
+                        case 0: return places.flipped_bit_log_odds(enough);
+                        case 1: return places.flipped_high_bit_log_odds(enough);
+                        case 2: return places.sbox_outputs_log_odds(enough);
+                        default: return places.last_round_outputs_log_odds(enough);
+                        }
+                    };
+                    const double exact = odds(std::numeric_limits<double>::infinity());
+                    const double settled = odds(threshold);
                     const std::string what = std::to_string(copies) + " copies, bits " + std::to_string(garbled_bits) +
-                                             ", share " + std::to_string(share) + (high ? ", high bit" : "");
+                                             ", share " + std::to_string(share) + ", judge " + std::to_string(judge);
                     if (exact > threshold) {
                         EXPECT_GT(settled, threshold) << what;
                         EXPECT_LE(settled, exact) << what;
@@ -171,6 +189,54 @@ TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_od
     // Both sides are met.
     ASSERT_LT(places_of(400, 0, 0).flipped_bit_log_odds(), threshold);
     ASSERT_GT(places_of(400, 0x40, 0.5).flipped_bit_log_odds(), threshold);
+}
+
+// Groups of English text, `copies` times over, with each of the bits of
+// `cells` ({place, bits}) changed at random in a share of the groups.
+struct garbled_cell {
+    std::size_t place;
+    unsigned bits;
+};
+block_places places_with(std::size_t copies, const std::vector<garbled_cell>& cells, double share)
+{
+    const std::string text =
+        "It plays music from a folder; press Q to quit, or the arrow keys to move. Report bugs to the "
+        "list (see the manual, page 12), and thanks to everyone who helped with version 2.1.";
+    std::mt19937 random(5);
+    std::bernoulli_distribution changed(share);
+    return places_of_text(text, copies, 7, [&](unsigned char* block) {
+        for (const garbled_cell& cell : cells) {
+            for (unsigned bit = 1; bit < 0x100; bit <<= 1) {
+                if ((cell.bits & bit) != 0 && changed(random)) {
+                    block[cell.place] = static_cast<unsigned char>(block[cell.place] ^ bit);
+                }
+            }
+        }
+    });
+}
+
+// The last round's S8 puts its four outputs at these bits of the block
+// (P sends them to bits 5, 15, 21 and 27 of the round's result, and the
+// final permutation those to bytes 3, 1, 3 and 5): the garbling a typo in
+// S8's key bits leaves. Too little at each bit alone in a short file, it
+// adds up over the four; the same garbling at four bits of four S-boxes
+// does not.
+TEST(block_places, the_four_bits_of_one_sbox_add_up)
+{
+    constexpr double least_bit = 5.0;
+    constexpr double least_sbox = 6.0;
+    const std::vector<garbled_cell> s8 = {{1, 0x10}, {3, 0x44}, {5, 0x01}};
+    const std::vector<garbled_cell> four_sboxes = {{0, 0x40}, {1, 0x10}, {2, 0x40}, {4, 0x40}};
+    const block_places one = places_with(3, s8, 0.15);
+    EXPECT_LT(one.flipped_bit_log_odds(), least_bit);
+    EXPECT_GT(one.sbox_outputs_log_odds(), least_sbox);
+    const block_places spread = places_with(3, four_sboxes, 0.15);
+    EXPECT_LT(spread.flipped_bit_log_odds(), least_bit);
+    EXPECT_LT(spread.sbox_outputs_log_odds(), least_sbox);
+    EXPECT_LT(places_with(3, {}, 0).sbox_outputs_log_odds(), 0.0);
+    // The last round's over every group too.
+    EXPECT_GT(one.last_round_outputs_log_odds(), least_sbox);
+    EXPECT_LT(spread.last_round_outputs_log_odds(), least_sbox);
 }
 
 }  // namespace

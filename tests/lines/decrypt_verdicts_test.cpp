@@ -134,6 +134,38 @@ TEST_F(decrypt_verdicts, a_typo_that_changes_four_bits_of_each_block_is_warned_a
     EXPECT_EQ(decrypt(encrypted), "");
 }
 
+// In a few short lines each of those four bits is garbled a handful of
+// times, too few alone (in each file here one byte becomes a control byte,
+// 'o' with 0x10 turned); together, at the four places and bits one S-box
+// reaches, they are enough: in the groups inside lines, and where lines
+// are a group or two long, in every group. Short lines of code, capitals
+// and signs under the right password stay text.
+TEST_F(decrypt_verdicts, a_typo_in_one_sboxs_key_bits_is_warned_about_in_a_few_short_lines)
+{
+    for (const char* text : {"To turn it on, open the settings.\r\nUse the arrow keys to move.\r\n"
+                             "It wakes the neighbours upstairs.\r\nReport bugs to the list.\r\n"
+                             "See the manual, page 12.\r\n",
+                             "struct track;\r\nint volume(int level);\r\n#endif\r\nsize_t tracks(void);\r\n"
+                             "extern int muted;\r\n"}) {
+        SCOPED_TRACE(text);
+        const std::string encrypted = encrypt(text);
+        EXPECT_EQ(decrypt(encrypted, "fixturh1").substr(0, not_text.size()), not_text);
+        EXPECT_EQ(decrypt(encrypted), "");
+    }
+
+    const char* const short_lines[] = {
+        "#include <stdio.h>\r\n\r\nint main(void)\r\n{\r\n    puts(\"OK\");\r\n    return 0;\r\n}\r\n",
+        "NAME\r\n    ls - list\r\nSYNOPSIS\r\n    ls [FILE]...\r\nSEE ALSO\r\n    dir(1)\r\n",
+        "[Desktop Entry]\r\nName=Player\r\nExec=player %U\r\nType=Application\r\nIcon=player\r\n",
+        "TODO\r\n- Fix the README\r\n- Add a TEST for -q\r\n- Ask Anna (CC: Tom)\r\n",
+    };
+    for (const char* right : short_lines) {
+        SCOPED_TRACE(right);
+        EXPECT_EQ(decrypt(encrypt(right)), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), right);
+    }
+}
+
 // Lines of one or two groups have no group inside a line to judge the
 // places by. A typo that sets the high bit at random at a place of ASCII
 // text shows in every group all the same: no other place has it. Text in
