@@ -845,8 +845,29 @@ double text_evidence::password_log_odds() const
     // data stored as lines): that much is all the bytes can say against
     // the password, however many there are.
     constexpr double noise_like_content = -8.0;
-    const text_model any_text;
-    const double content = any_text.evidence(bytes, byte_total);
+    // Text of any script: Latin, a single-byte set with its letters in the
+    // upper half, UTF-8's multi-byte sequences. A short line of Greek pays
+    // for each letter under the Latin prior alone, yet is far from noise.
+    // Latin text, most of what is encrypted, pays ln 1/0.8 for the others;
+    // they pay ln 10 (set by bench/warning_figures.cpp: no false alarm on
+    // short files of other scripts, noise still as far below text).
+    struct script {
+        text_model model;
+        double log_weight;
+    };
+    static const std::array<script, 3> any_text = {script{text_model(text_model::latin_text), std::log(0.8)},
+                                                   script{text_model(text_model::upper_half_text), std::log(0.1)},
+                                                   script{text_model(text_model::multi_byte_text), std::log(0.1)}};
+    std::array<double, any_text.size()> each{};
+    for (std::size_t k = 0; k < any_text.size(); ++k) {
+        each[k] = any_text[k].log_weight + any_text[k].model.evidence(bytes, byte_total);
+    }
+    const double most = *std::max_element(each.begin(), each.end());
+    double sum = 0;
+    for (const double e : each) {
+        sum += std::exp(e - most);
+    }
+    const double content = most + std::log(sum);
     const double bounded = content > noise_like_content
                                ? content + std::log1p(std::exp(noise_like_content - content))
                                : noise_like_content + std::log1p(std::exp(content - noise_like_content));

@@ -53,7 +53,7 @@ text_model::byte_kind text_model::kind_of(unsigned char b)
     return b >= 0x80 ? upper_control : control;
 }
 
-text_model::text_model()
+text_model::text_model(const prior& before_any) : prior_(before_any)
 {
     learn(byte_counts{});
 }
@@ -74,8 +74,8 @@ void text_model::learn(const byte_counts& counts)
     // Each kind's share: the prior's, blended with the file's.
     std::array<double, kinds> per_byte{};
     for (std::size_t k = 0; k < kinds; ++k) {
-        const double share = (kind_weight * prior_share[k] + scale * kind_counts[k]) / (kind_weight + learnt);
-        per_byte[k] = byte_weight * share / kind_sizes[k];
+        const double share = (kind_weight * prior_.share[k] + scale * kind_counts[k]) / (kind_weight + learnt);
+        per_byte[k] = prior_.byte_weight * share / kind_sizes[k];
     }
     pseudo_total_ = 0;
     double log_sum = 0;

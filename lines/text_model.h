@@ -15,7 +15,10 @@
 // prose does not. So any language, alphabet or format counts as text once
 // the file has shown it, and a file of a few short lines, which shows
 // little, is still judged surely: a block of noise is unlike any text from
-// the first block on.
+// the first block on. The file's model starts from a prior of Latin text;
+// whether a whole decryption reads as text at all (text_evidence) is also
+// weighed under priors of other scripts, whose letters a line or two has
+// too few of to teach.
 #pragma once
 
 #include <array>
@@ -39,7 +42,8 @@ public:
     // bytes.
     enum byte_kind : std::uint8_t { letter, blank, punctuation, upper_letter, upper_sign, upper_control, control };
     static constexpr std::size_t kinds = 7;
-    static constexpr std::array<double, kinds> prior_share = {0.65, 0.15, 0.08, 0.06, 0.02, 0.02, 0.02};
+    using kind_shares = std::array<double, kinds>;
+    static constexpr kind_shares prior_share = {0.65, 0.15, 0.08, 0.06, 0.02, 0.02, 0.02};
     // The prior share of the kinds weighs as this many bytes against the
     // file's own counts of them.
     static constexpr double kind_weight = 4.0;
@@ -47,13 +51,32 @@ public:
     // against the file's own counts of each value.
     static constexpr double byte_weight = 8.0;
 
+    // What text in some script is like before the file shows its own.
+    struct prior {
+        kind_shares share;
+        double byte_weight;
+    };
+    // Latin scripts: the prior a file's own text model starts from.
+    static constexpr prior latin_text = {prior_share, byte_weight};
+    // Single-byte character sets whose letters are all in the upper half
+    // (Greek, Cyrillic, Hebrew, Arabic, Thai...): ISO-8859-5 puts capitals
+    // at 0xB0 to 0xBF, the Greek sets accented ones.
+    static constexpr prior upper_half_text = {{0.05, 0.15, 0.07, 0.60, 0.10, 0.01, 0.02}, byte_weight};
+    // Scripts in UTF-8's multi-byte sequences: a lead byte (0xC2 to 0xF4)
+    // before one to three continuation bytes (0x80 to 0xBF), which are most
+    // of such text; few blanks in Chinese and Japanese. Weighed as more
+    // bytes: its letters are spread over fewer byte values than the kinds
+    // say, so the prior is surer of them.
+    static constexpr prior multi_byte_text = {{0.03, 0.06, 0.03, 0.25, 0.31, 0.31, 0.01}, 12.0};
+
     static byte_kind kind_of(unsigned char b);
     // The learnt counts weigh as this many bytes at most, so that a byte the
     // text has not shown yet stays possible in it (a rare letter), while
     // noise, whose bytes are mostly unseen, still scores far below text.
     static constexpr double most_weight = 65536.0;
 
-    text_model();
+    text_model() : text_model(latin_text) {}
+    explicit text_model(const prior& before_any);
 
     // Learns the bytes counted in `counts` (all the text learnt so far).
     void learn(const byte_counts& counts);
@@ -68,6 +91,7 @@ public:
     double noise_per_byte() const { return noise_per_byte_; }
 
 private:
+    prior prior_;
     std::array<double, 256> pseudo_counts_;
     std::array<double, 256> log_pseudo_counts_;
     double pseudo_total_;

@@ -346,6 +346,33 @@ TEST_F(decrypt_verdicts, short_files_of_whole_groups_are_no_false_alarm)
     EXPECT_EQ(read_bytes(folder / "notes.dec"), prose);
 }
 
+// A line or two in another script is told from noise too, though the file
+// has not shown its letters yet: single-byte Greek and Cyrillic have them
+// all in the upper half, UTF-8's Korean in multi-byte sequences.
+TEST_F(decrypt_verdicts, short_lines_in_other_scripts_are_no_false_alarm)
+{
+    const std::string greek_1 = "\xc5\xf5\xf7\xe1\xf1\xe9\xf3\xf4\xfe \xf0\xef\xeb\xfd \xe3\xe9\xe1 \xfc\xeb\xe1.\r\n";
+    const std::string greek_2 = "\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1 \xf3\xe1\xf2, \xf4\xe9 \xea\xdc\xed\xe5\xf4\xe5;\r\n";
+    const std::string cyrillic_1 =
+        "\xb4\xde\xd1\xe0\xde \xdf\xde\xd6\xd0\xdb\xde\xd2\xd0\xe2\xec \xd4\xde\xdc\xde\xd9.\r\n";
+    const std::string cyrillic_2 = "\xbf\xe0\xd8\xd2\xd5\xe2, \xda\xd0\xda \xd4\xd5\xdb\xd0?\r\n";
+    const std::string korean_1 =
+        "\xec\x95\x88\xeb\x85\x95\xed\x95\x98\xec\x84\xb8\xec\x9a\x94, \xec\x84\xb8\xea\xb3\x84.\r\n";
+    const std::string korean_2 =
+        "\xec\x98\xa4\xeb\x8a\x98 \xeb\x82\xa0\xec\x94\xa8\xea\xb0\x80 \xec\xa2\x8b\xeb\x84\xa4\xec\x9a\x94.\r\n";
+    const std::string korean_short = "\xea\xb0\x90\xec\x82\xac\xed\x95\xa9\xeb\x8b\x88\xeb\x8b\xa4.\r\n";
+    for (const std::string& text : {greek_1, greek_2, greek_1 + greek_2, cyrillic_1, cyrillic_1 + cyrillic_2,
+                                    korean_1, korean_short, korean_1 + korean_2}) {
+        SCOPED_TRACE(text);
+        const std::string encrypted = encrypt(text);
+        EXPECT_EQ(decrypt(encrypted), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), text);
+        for (const char* wrong : {"wrong pw", "12345678"}) {
+            EXPECT_NE(decrypt(encrypted, wrong).find(not_text), std::string::npos) << wrong;
+        }
+    }
+}
+
 // Lines of random bytes (encrypted data kept as lines) decrypt to noise
 // under any reading: where a block begins with CR LF, nothing can tell
 // the two readings apart, and the message says so.
