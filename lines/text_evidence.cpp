@@ -851,13 +851,16 @@ double text_evidence::password_log_odds() const
     // Latin text, most of what is encrypted, pays ln 1/0.8 for the others;
     // they pay ln 10 (set by bench/warning_figures.cpp: no false alarm on
     // short files of other scripts, noise still as far below text).
+    constexpr double latin_weight = 0.8;
+    constexpr double other_script_weight = 0.1;
     struct script {
         text_model model;
         double log_weight;
     };
-    static const std::array<script, 3> any_text = {script{text_model(text_model::latin_text), std::log(0.8)},
-                                                   script{text_model(text_model::upper_half_text), std::log(0.1)},
-                                                   script{text_model(text_model::multi_byte_text), std::log(0.1)}};
+    static const std::array<script, 3> any_text = {
+        script{text_model(text_model::latin_text), std::log(latin_weight)},
+        script{text_model(text_model::upper_half_text), std::log(other_script_weight)},
+        script{text_model(text_model::multi_byte_text), std::log(other_script_weight)}};
     std::array<double, any_text.size()> each{};
     for (std::size_t k = 0; k < any_text.size(); ++k) {
         each[k] = any_text[k].log_weight + any_text[k].model.evidence(bytes, byte_total);
