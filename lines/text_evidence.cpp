@@ -652,6 +652,12 @@ double flipped_bit_log_odds_of(cell_odds& odds, double enough)
     return log_mean_exp(logs);
 }
 
+// Entry n (from 1) of a table text: two decimal digits.
+std::size_t table_entry(std::string_view table, std::size_t n)
+{
+    return static_cast<std::size_t>(table[2 * n - 2] - '0') * 10 + static_cast<std::size_t>(table[2 * n - 1] - '0');
+}
+
 // The cells (place * 8 + bit, bit 0 the lowest) of the four outputs of
 // each S-box, from the engine's own tables: in the last round of
 // decryption (`[0][box]`, the first half of the block before the final
@@ -661,17 +667,13 @@ using sbox_cells = std::array<std::array<std::array<std::uint8_t, 4>, 8>, 2>;
 
 sbox_cells cells_of_each_sbox()
 {
-    // Entry n (from 1) of a table text: two decimal digits.
-    const auto entry = [](std::string_view table, std::size_t n) {
-        return static_cast<std::size_t>(table[2 * n - 2] - '0') * 10 + static_cast<std::size_t>(table[2 * n - 1] - '0');
-    };
     constexpr std::size_t half = 32;
     sbox_cells of{};
     std::array<std::array<std::size_t, 8>, 2> found{};
     for (std::size_t out = 1; out <= 2 * half; ++out) {
-        const std::size_t before = entry(table_texts::ip_inverse, out);
+        const std::size_t before = table_entry(table_texts::ip_inverse, out);
         const std::size_t round = before > half ? 1 : 0;
-        const std::size_t box = (entry(table_texts::p, before - round * half) - 1) / 4;
+        const std::size_t box = (table_entry(table_texts::p, before - round * half) - 1) / 4;
         const std::size_t place = (out - 1) / bits;
         const std::size_t bit = bits - 1 - (out - 1) % bits;
         of[round][box][found[round][box]++] = static_cast<std::uint8_t>(place * bits + bit);
@@ -754,6 +756,68 @@ double sbox_log_odds_of(cell_odds& odds, double enough, std::size_t rounds)
     return log_mean_exp(sboxes);
 }
 
+// For each S-box of the round before the last, the last round's S-boxes
+// whose inputs its outputs reach: through P into the half the last round
+// takes, then through E, which gives each of those bits to one S-box or two.
+using fed_sboxes = std::array<std::array<bool, 8>, 8>;
+
+fed_sboxes sboxes_each_feeds()
+{
+    constexpr std::size_t half = 32;
+    constexpr std::size_t expanded = 48;
+    constexpr std::size_t inputs = 6;
+    fed_sboxes feeds{};
+    for (std::size_t at = 1; at <= half; ++at) {
+        const std::size_t box = (table_entry(table_texts::p, at) - 1) / 4;
+        for (std::size_t k = 1; k <= expanded; ++k) {
+            if (table_entry(table_texts::e, k) == at) {
+                feeds[box][(k - 1) / inputs] = true;
+            }
+        }
+    }
+    return feeds;
+}
+
+// ln((1 - p) + p e^x): a prior p of what has log-odds x, else nothing.
+double maybe(double log_odds, double p)
+{
+    const double most = std::max(0.0, log_odds);
+    return most + std::log((1 - p) * std::exp(-most) + p * std::exp(log_odds - most));
+}
+
+// Log-odds, in nats, that the outputs of one S-box of the round before the
+// last are garbled, seen through the last round: a typo in its key bits
+// changes its four bits of the block, and the half of the block they are
+// in is the last round's input, so the outputs of the last round's S-boxes
+// those bits reach are garbled too, in the blocks where they change (each
+// such S-box weighed as garbled with a small prior, so that a few whose
+// cells look garbled by chance add little). Exact, from `odds`' cells.
+double through_last_round_log_odds_of(cell_odds& odds)
+{
+    // One in 20, set by bench/warning_figures.cpp on two corpora (one in
+    // 10 let a few such S-boxes of a single line of a change log add up to
+    // 5.3 nats under the right password; one in 50 missed a typo).
+    constexpr double fed_sbox_garbled = 0.05;
+    static const fed_sboxes feeds = sboxes_each_feeds();
+    const sbox_cells& of_sbox = cells_of_sboxes();
+    std::array<double, 8> last_round{};
+    for (std::size_t box = 0; box < 8; ++box) {
+        for (const std::uint8_t cell : of_sbox[0][box]) {
+            last_round[box] += odds.exact(cell);
+        }
+    }
+    std::array<double, 8> before{};
+    for (std::size_t box = 0; box < 8; ++box) {
+        for (const std::uint8_t cell : of_sbox[1][box]) {
+            before[box] += odds.exact(cell);
+        }
+        for (std::size_t fed = 0; fed < 8; ++fed) {
+            before[box] += feeds[box][fed] ? maybe(last_round[fed], fed_sbox_garbled) : 0.0;
+        }
+    }
+    return log_mean_exp(before);
+}
+
 }  // namespace
 
 double block_places::flipped_bit_log_odds(double enough) const
@@ -779,6 +843,12 @@ double block_places::last_round_outputs_log_odds(double enough) const
 {
     cell_odds odds(anywhere, 0, last_round_bits());
     return sbox_log_odds_of(odds, enough, 1);
+}
+
+double block_places::through_last_round_log_odds() const
+{
+    cell_odds odds(anywhere, 0, last_round_bits());
+    return through_last_round_log_odds_of(odds);
 }
 
 bool block_places::garbled() const
@@ -836,7 +906,16 @@ bool block_places::garbled() const
         return false;
     }
     cell_odds last_round_anywhere(anywhere, 0, last_round_bits());
-    return sbox_log_odds_of(last_round_anywhere, least_sbox_outputs, 1) > least_sbox_outputs;
+    if (sbox_log_odds_of(last_round_anywhere, least_sbox_outputs, 1) > least_sbox_outputs) {
+        return true;
+    }
+    // The round before's S-boxes through the last round, over every group:
+    // a hypothesis with more freedom than one S-box's four bits, so it needs
+    // more. Text under its password stays below 4.2 on the three sets and
+    // 5.4 on 37,000 first lines of manual pages, headers, Python files and
+    // change logs; the typos of short files it alone warns of score 9 to 18.
+    constexpr double least_through_last_round = 8.0;
+    return through_last_round_log_odds_of(last_round_anywhere) > least_through_last_round;
 }
 
 double text_evidence::password_log_odds() const

@@ -93,6 +93,14 @@ struct block_places {
     // 0x10, 0x04 and 0x01 of every byte, not the case bit 0x20 that the
     // capitals of line starts make a place of their own.
     double last_round_outputs_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
+    // Log-odds, in nats, that the four outputs of one S-box of the round
+    // before the last are garbled, over every group, seen also through the
+    // last round: those bits are the last round's input, and reach six of
+    // its S-boxes, whose outputs they garble in turn (each of the six
+    // weighed as garbled or not). A typo in key bits the last two rounds
+    // use garbles the bits of the whole block that way, too thinly at any
+    // four for a short file.
+    double through_last_round_log_odds() const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;

@@ -166,6 +166,35 @@ TEST_F(decrypt_verdicts, a_typo_in_one_sboxs_key_bits_is_warned_about_in_a_few_s
     }
 }
 
+// 't' to 'g' changes key bits that the last round's sub-key and the one
+// before it both use: S7 of the round before garbles its four bits of the
+// block, and those bits, the last round's input, garble six of the last
+// round's S-boxes in turn. In a dozen short lines every bit is garbled
+// too thinly for one S-box's four, and the bytes keep enough of their case
+// and high bits to pass for text; the round before's S-box seen through
+// the last round adds it up. Lines of the kinds whose places look most
+// garbled by chance under the right password (a change log's first line,
+// a manual page's head, imports) stay text.
+TEST_F(decrypt_verdicts, a_typo_that_garbles_the_round_before_the_last_is_warned_about_in_a_short_file)
+{
+    const std::string module =
+        "package Tune::telnet;\r\n\r\nuse strict;\r\nuse warnings;\r\n\r\nour $VERSION = '5.17';\r\n\r\n"
+        "use parent 'Tune::http';\r\n\r\nsub default_port { 23 }\r\n\r\n1;\r\n";
+    const std::string encrypted = encrypt(module);
+    EXPECT_EQ(decrypt(encrypted, "fixgure1").substr(0, not_text.size()), not_text);
+    EXPECT_EQ(decrypt(encrypted), "");
+    EXPECT_EQ(read_bytes(folder / "notes.dec"), module);
+
+    for (const char* right : {"flac (5.36.0-7+deb12u4) bookworm-security; urgency=high\r\n",
+                              "nspr (2:4.35-1) unstable; urgency=medium\r\n",
+                              "'\\\" t\r\n.\\\" Copyright (C) 2009 Anna Example <anna@example.org>\r\n",
+                              "import csv\r\nimport email.message\r\nimport functools\r\n"}) {
+        SCOPED_TRACE(right);
+        EXPECT_EQ(decrypt(encrypt(right)), "");
+        EXPECT_EQ(read_bytes(folder / "notes.dec"), right);
+    }
+}
+
 // Lines of one or two groups have no group inside a line to judge the
 // places by. A typo that sets the high bit at random at a place of ASCII
 // text shows in every group all the same: no other place has it. Text in
