@@ -791,31 +791,56 @@ double maybe(double log_odds, double p)
 // in is the last round's input, so the outputs of the last round's S-boxes
 // those bits reach are garbled too, in the blocks where they change (each
 // such S-box weighed as garbled with a small prior, so that a few whose
-// cells look garbled by chance add little). Exact, from `odds`' cells.
-double through_last_round_log_odds_of(cell_odds& odds)
+// cells look garbled by chance add little). As exact as
+// flipped_bit_log_odds_of about `enough`: the last round's cells are
+// bounded first (their bounds are those the test of its S-boxes needed).
+double through_last_round_log_odds_of(cell_odds& odds, double enough)
 {
     // One in 20, set by bench/warning_figures.cpp on two corpora (one in
     // 10 let a few such S-boxes of a single line of a change log add up to
     // 5.3 nats under the right password; one in 50 missed a typo).
     constexpr double fed_sbox_garbled = 0.05;
+    constexpr std::size_t outputs = 4;
+    constexpr std::size_t terms = outputs + 6 * outputs;
     static const fed_sboxes feeds = sboxes_each_feeds();
     const sbox_cells& of_sbox = cells_of_sboxes();
+    std::array<double, 8> own{};
+    for (std::size_t box = 0; box < 8; ++box) {
+        for (const std::uint8_t cell : of_sbox[1][box]) {
+            own[box] += odds.exact(cell);
+        }
+    }
+    // The round before's S-boxes with the last round's `last_round` odds.
+    const auto with = [&](const std::array<double, 8>& last_round) {
+        std::array<double, 8> before = own;
+        for (std::size_t box = 0; box < 8; ++box) {
+            for (std::size_t fed = 0; fed < 8; ++fed) {
+                before[box] += feeds[box][fed] ? maybe(last_round[fed], fed_sbox_garbled) : 0.0;
+            }
+        }
+        return log_mean_exp(before);
+    };
     std::array<double, 8> last_round{};
+    if (std::isfinite(enough)) {
+        // `maybe` rises with the odds: bounds give a bound.
+        const std::span<const double> bounds = odds.bounds();
+        for (std::size_t box = 0; box < 8; ++box) {
+            for (const std::uint8_t cell : of_sbox[0][box]) {
+                last_round[box] += bounds[cell];
+            }
+        }
+        const double at_most = with(last_round);
+        if (settled_below(at_most, enough, odds.largest(), terms)) {
+            return at_most;
+        }
+        last_round.fill(0);
+    }
     for (std::size_t box = 0; box < 8; ++box) {
         for (const std::uint8_t cell : of_sbox[0][box]) {
             last_round[box] += odds.exact(cell);
         }
     }
-    std::array<double, 8> before{};
-    for (std::size_t box = 0; box < 8; ++box) {
-        for (const std::uint8_t cell : of_sbox[1][box]) {
-            before[box] += odds.exact(cell);
-        }
-        for (std::size_t fed = 0; fed < 8; ++fed) {
-            before[box] += feeds[box][fed] ? maybe(last_round[fed], fed_sbox_garbled) : 0.0;
-        }
-    }
-    return log_mean_exp(before);
+    return with(last_round);
 }
 
 }  // namespace
@@ -845,10 +870,10 @@ double block_places::last_round_outputs_log_odds(double enough) const
     return sbox_log_odds_of(odds, enough, 1);
 }
 
-double block_places::through_last_round_log_odds() const
+double block_places::through_last_round_log_odds(double enough) const
 {
     cell_odds odds(anywhere, 0, last_round_bits());
-    return through_last_round_log_odds_of(odds);
+    return through_last_round_log_odds_of(odds, enough);
 }
 
 bool block_places::garbled() const
@@ -915,7 +940,7 @@ bool block_places::garbled() const
     // 5.4 on 37,000 first lines of manual pages, headers, Python files and
     // change logs; the typos of short files it alone warns of score 9 to 18.
     constexpr double least_through_last_round = 8.0;
-    return through_last_round_log_odds_of(last_round_anywhere) > least_through_last_round;
+    return through_last_round_log_odds_of(last_round_anywhere, least_through_last_round) > least_through_last_round;
 }
 
 double text_evidence::password_log_odds() const

@@ -99,8 +99,8 @@ struct block_places {
     // its S-boxes, whose outputs they garble in turn (each of the six
     // weighed as garbled or not). A typo in key bits the last two rounds
     // use garbles the bits of the whole block that way, too thinly at any
-    // four for a short file.
-    double through_last_round_log_odds() const;
+    // four for a short file. Exact and bounded as flipped_bit_log_odds.
+    double through_last_round_log_odds(double enough = std::numeric_limits<double>::infinity()) const;
 
     // Some bit at some place is set as if at random, beyond doubt.
     bool garbled() const;

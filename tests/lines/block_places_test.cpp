@@ -162,13 +162,14 @@ TEST(block_places, with_a_threshold_the_odds_fall_on_the_side_of_it_the_exact_od
         for (const unsigned garbled_bits : {0u, 0x40u, 0x21u, 0x80u}) {
             for (const double share : {0.02, 0.5}) {
                 const block_places places = places_of(copies, garbled_bits, share);
-                for (const int judge : {0, 1, 2, 3}) {
+                for (const int judge : {0, 1, 2, 3, 4}) {
                     const auto odds = [&](double enough) {
                         switch (judge) {
                         case 0: return places.flipped_bit_log_odds(enough);
                         case 1: return places.flipped_high_bit_log_odds(enough);
                         case 2: return places.sbox_outputs_log_odds(enough);
-                        default: return places.last_round_outputs_log_odds(enough);
+                        case 3: return places.last_round_outputs_log_odds(enough);
+                        default: return places.through_last_round_log_odds(enough);
                         }
                     };
                     const double exact = odds(std::numeric_limits<double>::infinity());
