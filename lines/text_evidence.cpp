@@ -937,8 +937,9 @@ bool block_places::garbled() const
     // The round before's S-boxes through the last round, over every group:
     // a hypothesis with more freedom than one S-box's four bits, so it needs
     // more. Text under its password stays below 4.2 on the three sets and
-    // 5.4 on 37,000 first lines of manual pages, headers, Python files and
-    // change logs; the typos of short files it alone warns of score 9 to 18.
+    // 5.4 on 25,000 first lines (1 to 3) of manual pages, headers, Python
+    // files and change logs; the typos of short files it alone warns of
+    // score 9 to 18.
     constexpr double least_through_last_round = 8.0;
     return through_last_round_log_odds_of(last_round_anywhere, least_through_last_round) > least_through_last_round;
 }
