@@ -188,17 +188,22 @@ void output_file::commit()
     platform::sync_folder_of(target_);
 }
 
+void output_file::write_out_now()
+{
+    flush();  // a failure abandons the output
+    if (!stream_.is_open() && written_ > writing_out_ && sync_wait_.count() == 0) {
+        platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
+        writing_out_ = written_;
+    }
+}
+
 void output_file::finish()
 {
     try {
-        flush();
         // The disk starts on the rest now, from the thread that wrote it:
         // a group's one flush then waits for its files instead of writing
         // them one after the other.
-        if (written_ > writing_out_ && sync_wait_.count() == 0) {
-            platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
-            writing_out_ = written_;
-        }
+        write_out_now();
         if (permissions_from_ != nullptr) {
             platform::share_no_wider_than(temporary_.file, *permissions_from_, permissions_like_, path_);
             permissions_from_ = nullptr;

@@ -461,6 +461,9 @@ void chunked_decryptor::run(cipher_line_reader& reader)
     cipher_chunk& chunk = pipeline_->current();
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
     pipeline_->finish();
+    // The disk starts on the last bytes before the chunks and threads are
+    // let go and the verdict is weighed, not after.
+    output_.write_out_now();
     yield_written();
 }
 
