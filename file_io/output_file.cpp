@@ -13,8 +13,10 @@ namespace varnelle {
 
 namespace {
 
-// Large enough that the disk gets long writes, small enough to keep it busy.
-constexpr std::uint64_t write_out_step = std::uint64_t{8} << 20;
+// Large enough that the disk gets long writes, small enough to keep it busy
+// and that the stretch left for the end is short: the system allocates its
+// blocks and sends it out while the caller waits (8 MiB took a millisecond).
+constexpr std::uint64_t write_out_step = std::uint64_t{2} << 20;
 
 // How much the helper thread forces at a time: large enough that the calls
 // are few, small enough that the final flush has little left.
