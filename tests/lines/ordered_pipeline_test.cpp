@@ -86,9 +86,9 @@ TEST(ordered_pipeline, delivers_every_batch_once_in_order_one_at_a_time)
     }
 }
 
-// A file of a few batches may hand them over before any thread starts: the
-// end delivers what waits, in order, before the last.
-TEST(ordered_pipeline, a_few_batches_are_all_delivered_in_order_whether_or_not_a_thread_started)
+// A file of a few batches: the end delivers what waits, in order, before
+// the last, however few threads started.
+TEST(ordered_pipeline, a_few_batches_are_all_delivered_in_order)
 {
     for (const std::uint64_t count : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(std::to_string(count) + " batches");
