@@ -347,9 +347,6 @@ void chunked_encryptor::run(byte_source& source,
         if (at_end) {
             chunk.last = true;
             pipeline_.finish();
-            // The disk starts on the last bytes before the chunks and
-            // threads are let go, not after.
-            output_.write_out_now();
             yield_written();
             return;
         }
