@@ -1,7 +1,7 @@
 // The least a one-file decryption's input and output cost, with no Varnelle
 // code: the input read in reads of the reader's size into one buffer, the
 // first `OUTPUT_BYTES` of it written from there into an unnamed file in the
-// output's folder (O_TMPFILE), the disk asked to start writing every 8 MiB,
+// output's folder (O_TMPFILE), the disk asked to start writing every 2 MiB,
 // forced to disk, named (linkat through /proc/self/fd) and the folder
 // forced, as varnelle-cli stores one output. bench/decrypt_fixed_costs.sh
 // runs it beside dd conv=fsync and the decryption.
@@ -21,7 +21,7 @@ namespace {
 
 // cipher_line_reader's read size and output_file's step of writing out.
 constexpr std::size_t read_size = std::size_t{1} << 20;
-constexpr std::size_t write_out_step = std::size_t{8} << 20;
+constexpr std::size_t write_out_step = std::size_t{2} << 20;
 
 [[noreturn]] void fail(const std::string& what)
 {

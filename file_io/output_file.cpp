@@ -13,8 +13,10 @@ namespace varnelle {
 
 namespace {
 
-// Large enough that the disk gets long writes, small enough to keep it busy.
-constexpr std::uint64_t write_out_step = std::uint64_t{8} << 20;
+// Large enough that the disk gets long writes, small enough to keep it busy
+// and that the stretch left for the end is short: the system allocates its
+// blocks and sends it out while the caller waits (8 MiB took a millisecond).
+constexpr std::uint64_t write_out_step = std::uint64_t{2} << 20;
 
 // How much the helper thread forces at a time: large enough that the calls
 // are few, small enough that the final flush has little left.
@@ -188,17 +190,22 @@ void output_file::commit()
     platform::sync_folder_of(target_);
 }
 
+void output_file::write_out_now()
+{
+    flush();  // a failure abandons the output
+    if (!stream_.is_open() && written_ > writing_out_ && sync_wait_.count() == 0) {
+        platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
+        writing_out_ = written_;
+    }
+}
+
 void output_file::finish()
 {
     try {
-        flush();
         // The disk starts on the rest now, from the thread that wrote it:
         // a group's one flush then waits for its files instead of writing
         // them one after the other.
-        if (written_ > writing_out_ && sync_wait_.count() == 0) {
-            platform::start_writing_out(temporary_.file, writing_out_, written_ - writing_out_);
-            writing_out_ = written_;
-        }
+        write_out_now();
         if (permissions_from_ != nullptr) {
             platform::share_no_wider_than(temporary_.file, *permissions_from_, permissions_like_, path_);
             permissions_from_ = nullptr;

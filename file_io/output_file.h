@@ -90,6 +90,12 @@ public:
     static constexpr std::size_t in_place_boundary = std::size_t{64} << 10;
     void write_in_place(const unsigned char* data, std::size_t count);
 
+    // Hands every byte written so far to the system and starts the disk on
+    // them, as finish() does: what is left to do before the commit (a
+    // cipher's buffers and threads let go, the verdict) then goes on while
+    // the disk writes.
+    void write_out_now();
+
     // Forces the bytes to the disk as they are written, in steps that each
     // take about `longest` at most, the step sized by how fast the last one
     // went (zero, the default: all at once in commit()).

@@ -56,6 +56,9 @@ public:
 
     void frame()
     {
+        if (chunk_.sampled && !chunk_.seen) {
+            chunk_.seen = std::make_unique<cipher_chunk::seen_tables>();
+        }
         const unsigned char* const in = chunk_.input.data();
         const std::uint32_t* const line_ends = chunk_.line_ends.data();
         std::size_t from = 0;
@@ -246,7 +249,7 @@ private:
         if (!line_open()) {
             edge[0] = 1;
         }
-        repeated_blocks& seen = chunk_.seen_blocks;
+        repeated_blocks& seen = chunk_.seen->blocks;
         std::array<std::uint16_t, chunk_decipher_blocks> fresh;
         std::array<unsigned char, chunk_decipher_blocks> inside;
         std::size_t fresh_count = 0;
@@ -298,7 +301,7 @@ private:
 
     void count_trailing_blanks(const unsigned char* last_group, std::uint64_t trailing_blanks)
     {
-        const bool seen = chunk_.seen_last_groups.seen_before(last_group);
+        const bool seen = chunk_.seen->last_groups.seen_before(last_group);
         chunk_.evidence.trailing_blanks[std::min<std::uint64_t>(trailing_blanks, group)] += seen ? 0 : 1;
     }
 
@@ -416,8 +419,8 @@ void cipher_chunk::clear()
     tail_groups = false;
     if (evidence.byte_total > 0) {
         evidence = text_evidence{};
-        seen_blocks.forget();
-        seen_last_groups.forget();
+        seen->blocks.forget();
+        seen->last_groups.forget();
     }
     evidence.lines = 0;
     evidence.damaged = 0;
@@ -461,6 +464,9 @@ void chunked_decryptor::run(cipher_line_reader& reader)
     cipher_chunk& chunk = pipeline_->current();
     chunk.sampled = chunk_from_ < counted_whole || chunks_sampled_after_++ % then_one_chunk_in == 0;
     pipeline_->finish();
+    // The disk starts on the last bytes before the chunks and threads are
+    // let go and the verdict is weighed, not after.
+    output_.write_out_now();
     yield_written();
 }
 

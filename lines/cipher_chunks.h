@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -88,8 +89,14 @@ struct cipher_chunk {
     bool tail_groups = false;
     std::array<unsigned char, 8> tail_last_group{};
     text_evidence evidence;  // of the lines wholly in the chunk
-    repeated_blocks seen_blocks;
-    repeated_blocks seen_last_groups;
+    // The blocks and last groups seen, made where the chunk is first framed
+    // sampled: past a file's first MiB most chunks are not, and the tables'
+    // fresh pages (16 of them) cost the thread that made the chunk.
+    struct seen_tables {
+        repeated_blocks blocks;
+        repeated_blocks last_groups;
+    };
+    std::unique_ptr<seen_tables> seen;
 
     void clear();
 };

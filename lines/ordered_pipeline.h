@@ -22,10 +22,11 @@
 // Memory is bounded: a few batches per thread are in flight, and when all
 // are, the caller enciphers one itself or waits for one to be delivered.
 // With one thread none is started, and each batch is enciphered and
-// delivered as it is handed over. Threads start when a batch is handed over
-// and none is free to take it, as many as are started already (one, two,
-// four...): a file of one batch starts none, and one of a few batches only
-// a few.
+// delivered as it is handed over. The first thread starts at the first
+// hand-over, each other when a batch is handed over and another waits
+// already with none free to take them: a file of one batch starts none, one
+// of a few batches only a few, and threads that keep up are joined by no
+// more.
 #pragma once
 
 #include <algorithm>
@@ -175,18 +176,17 @@ void ordered_pipeline<Batch>::submit()
     }
     std::unique_lock lock(mutex_);
     hand_over(lock);
-    // None free: as many more as are started already (one, two, four...),
-    // few steps of starting threads while others work. The caller's thread
-    // is one of them: it enciphers too when it would wait. So at most
-    // threads_ - 1 are started.
-    if (idle_ == 0 && workers_.size() + 1 < threads_) {
-        const std::size_t more = std::min(std::max<std::size_t>(workers_.size(), 1), threads_ - 1 - workers_.size());
-        idle_ += more;  // until each takes its first batch
+    // The first at the first hand-over, then one more only where a batch
+    // waits beside the one the next free thread takes: threads that keep up
+    // are not joined by more, each a start, a batch of its own in flight
+    // and a join at the end (a 16 MiB decryption started all 14 where 2 or
+    // 3 kept up). The caller's thread is one of them: it enciphers too when
+    // it would wait. So at most threads_ - 1 are started.
+    if ((workers_.empty() || submitted_ - taken_ > idle_ + 1) && workers_.size() + 1 < threads_) {
+        ++idle_;  // until it takes its first batch
         lock.unlock();
         workers_.reserve(threads_ - 1);
-        for (std::size_t i = 0; i < more; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
+        workers_.emplace_back([this] { work(); });
         lock.lock();
     }
     make_current(lock);
@@ -195,7 +195,7 @@ void ordered_pipeline<Batch>::submit()
 template <pipeline_batch Batch>
 void ordered_pipeline<Batch>::finish()
 {
-    if (threads_ <= 1 || workers_.empty()) {
+    if (threads_ <= 1 || submitted_ == 0) {
         encipher_(*current_);
         deliver_(*current_);
         current_->clear();

@@ -86,6 +86,31 @@ TEST(ordered_pipeline, delivers_every_batch_once_in_order_one_at_a_time)
     }
 }
 
+// A file of a few batches: the end delivers what waits, in order, before
+// the last, however few threads started.
+TEST(ordered_pipeline, a_few_batches_are_all_delivered_in_order)
+{
+    for (const std::uint64_t count : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(std::to_string(count) + " batches");
+        deliveries out;
+        ordered_pipeline<number_batch> pipeline(
+            8, 1, [](number_batch& batch) { batch.enciphered = scramble(batch.number); },
+            [&](number_batch& batch) { out.take(batch); });
+        for (std::uint64_t i = 0; i < count; ++i) {
+            pipeline.current().number = i;
+            if (i + 1 < count) {
+                pipeline.submit();
+            }
+        }
+        pipeline.finish();
+        ASSERT_EQ(out.numbers.size(), count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            EXPECT_EQ(out.numbers[i], i);
+            EXPECT_TRUE(out.right[i]);
+        }
+    }
+}
+
 // Whichever thread a stage fails on, the caller gets the failure at its next
 // hand-over or at the end, and nothing after the failing batch goes out.
 // (The cipher cannot fail; a write can, and the command then stores nothing.)
