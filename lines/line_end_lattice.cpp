@@ -1,5 +1,7 @@
 #include "lines/line_end_lattice.h"
 
+#include "lines/confirmed_line_ends.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +13,8 @@ namespace {
 constexpr std::uint64_t group = 8;
 // The odds of a line end follow the lines read, recounted this often.
 constexpr std::uint64_t recount_every = 256;
+// Pairs looked at once for a run the next four confirm.
+constexpr std::size_t confirmed_window = 64;
 
 std::size_t alignment_of(std::uint64_t line_start) { return line_start % group; }
 
@@ -87,6 +91,15 @@ std::size_t line_end_lattice::end_lines_at_once(pair_list pairs, std::size_t cou
         const std::uint64_t pair = pairs[taken];
         if ((pair - line_start) % group != 0) {
             break;
+        }
+        // The pairs the next four confirm alone, counted a window at a
+        // time: a pair they do not confirm costs no more than a window.
+        const std::size_t run = confirmed_by_next_four(pairs.offsets + taken, std::min(count - taken, confirmed_window),
+                                                       known - taken, longest);
+        if (run > 0) {
+            taken += run - 1;
+            line_start = pairs[taken] + 2;
+            continue;
         }
         whole_through = std::max(whole_through, taken);
         while (whole_through < taken + confirming && whole_through + 1 < known &&
