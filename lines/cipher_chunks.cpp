@@ -476,10 +476,11 @@ void chunked_decryptor::add(const decided_run& run)
         // a few bytes).
         const std::size_t had = chunk.line_ends.size();
         const std::size_t most = cut + std::min(run.cut_count - cut, most_chunk_line_ends - had);
-        std::size_t taken = cut;
-        while (taken < most && run.cuts[taken].at + run.cuts[taken].skip <= end) {
-            ++taken;
-        }
+        // Found by halving: the line ends are in order.
+        const std::size_t taken = static_cast<std::size_t>(
+            std::partition_point(run.cuts + cut, run.cuts + most,
+                                 [end](const decided_cut& c) { return c.at + c.skip <= end; }) -
+            run.cuts);
         if (taken > cut) {
             chunk.line_ends.resize(had + (taken - cut));
             std::uint32_t* into = chunk.line_ends.data() + had;
