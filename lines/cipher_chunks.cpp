@@ -96,19 +96,27 @@ private:
                                     std::size_t i, std::size_t& from)
     {
         // In locals: the bytes copied could alias the members.
-        std::size_t count = count_;
-        std::size_t end_count = end_count_;
+        unsigned char* blocks = blocks_ + count_ * group;
+        std::uint32_t* line_end_at = ends_ + end_count_;
+        auto count = static_cast<std::uint32_t>(count_);
         std::size_t next = from;
-        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count, end_count));
+        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count_, end_count_));
         const std::size_t last = i + most;
-        for (; i < last && line_ends[i] - next == group; ++i) {
-            std::memcpy(blocks_ + count * group, in + next, group);
-            ++count;
-            ends_[end_count++] = static_cast<std::uint32_t>(count);
-            next = line_ends[i] + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
+        // The file's end, with no CR LF after it, is left to the last.
+        const std::size_t with_pairs = last == ends && chunk_.ends_without_pair ? last - 1 : last;
+        for (; i < with_pairs && line_ends[i] - next == group; ++i) {
+            std::memcpy(blocks, in + next, group);
+            blocks += group;
+            *line_end_at++ = ++count;
+            next = line_ends[i] + sizeof line_end;
         }
+        if (i == with_pairs && i < last && line_ends[i] - next == group) {
+            std::memcpy(blocks, in + next, group);
+            *line_end_at++ = ++count;
+            next = line_ends[i++];
+        }
+        end_count_ += static_cast<std::size_t>(line_end_at - (ends_ + end_count_));
         count_ = count;
-        end_count_ = end_count;
         from = next;
         return i;
     }
