@@ -117,8 +117,8 @@ constexpr std::size_t pairs_room(std::size_t size)
 // Stores `first` + i for the CR i of each pair wholly in [0, size) of
 // `bytes` from `out` on, in order, and returns how many. A step's pairs are
 // stored eight at a time whatever their number, then its count added: the
-// shortest lines' pairs, six or seven a step, cost no branch each. `out`
-// has room for pairs_room(size).
+// shortest lines' pairs, six or seven a step, cost no call and no check of
+// the room each. `out` has room for pairs_room(size).
 template <class Offset>
 std::size_t find_pairs_into(const unsigned char* bytes, std::size_t size, Offset first, Offset* out)
 {
