@@ -99,19 +99,27 @@ private:
                                     std::size_t i, std::size_t& from)
     {
         // In locals: the bytes copied could alias the members.
-        std::size_t count = count_;
-        std::size_t end_count = end_count_;
+        unsigned char* blocks = blocks_ + count_ * group;
+        std::uint32_t* line_end_at = ends_ + end_count_;
+        auto count = static_cast<std::uint32_t>(count_);
         std::size_t next = from;
-        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count, end_count));
+        const std::size_t most = std::min(ends - i, chunk_decipher_blocks - std::max(count_, end_count_));
         const std::size_t last = i + most;
-        for (; i < last && line_ends[i] - next == group; ++i) {
-            std::memcpy(blocks_ + count * group, in + next, group);
-            ++count;
-            ends_[end_count++] = static_cast<std::uint32_t>(count);
-            next = line_ends[i] + (i + 1 == ends && chunk_.ends_without_pair ? 0 : sizeof line_end);
+        // The file's end, with no CR LF after it, is left to the last.
+        const std::size_t with_pairs = last == ends && chunk_.ends_without_pair ? last - 1 : last;
+        for (; i < with_pairs && line_ends[i] - next == group; ++i) {
+            std::memcpy(blocks, in + next, group);
+            blocks += group;
+            *line_end_at++ = ++count;
+            next = line_ends[i] + sizeof line_end;
         }
+        if (i == with_pairs && i < last && line_ends[i] - next == group) {
+            std::memcpy(blocks, in + next, group);
+            *line_end_at++ = ++count;
+            next = line_ends[i++];
+        }
+        end_count_ += static_cast<std::size_t>(line_end_at - (ends_ + end_count_));
         count_ = count;
-        end_count_ = end_count;
         from = next;
         return i;
     }
@@ -482,10 +490,11 @@ void chunked_decryptor::add(const decided_run& run)
         // a few bytes).
         const std::size_t had = chunk.line_ends.size();
         const std::size_t most = cut + std::min(run.cut_count - cut, most_chunk_line_ends - had);
-        std::size_t taken = cut;
-        while (taken < most && run.cuts[taken].at + run.cuts[taken].skip <= end) {
-            ++taken;
-        }
+        // Found by halving: the line ends are in order.
+        const std::size_t taken = static_cast<std::size_t>(
+            std::partition_point(run.cuts + cut, run.cuts + most,
+                                 [end](const decided_cut& c) { return c.at + c.skip <= end; }) -
+            run.cuts);
         if (taken > cut) {
             chunk.line_ends.resize(had + (taken - cut));
             std::uint32_t* into = chunk.line_ends.data() + had;

@@ -388,35 +388,13 @@ void cipher_line_reader::scan()
             held_pair_ = pair_at(pairs_.size() - 1);
             pairs_.pop_back();
         }
-        const std::size_t count = pairs_.size();
-        for (std::size_t i = pairs_read_from_; i < count && pairs_judged_ < pairs_judging_the_file; ++i) {
-            judge_file_by(pair_at(i));
-            end_after_last_pair_ = pair_at(i) + 2;
-        }
-        if (count > pairs_read_from_) {
-            facts_.pairs += count - pairs_read_from_;
-            end_after_last_pair_ = pair_at(count - 1) + 2;
-        }
+        count_pairs_from(pairs_read_from_);
     } else if (end_ > scanned_) {
-        // Past the first pairs, which judge the file, each is only kept:
-        // counted once the search is done.
         const std::uint64_t from = scanned_;
-        std::uint64_t kept = 0;
-        find_pairs(at(from), static_cast<std::size_t>(end_ - from), [this, from, &kept](std::size_t i) {
-            if (pairs_.size() == pairs_.capacity()) {
-                make_room_for_pairs(pairs_.size() + 1);
-            }
-            if (pairs_judged_ < pairs_judging_the_file) {
-                found_pair(from + i);
-            } else {
-                pairs_.push_back(static_cast<std::uint32_t>(from + i - pairs_base_));
-                ++kept;
-            }
-        });
-        if (kept > 0) {
-            facts_.pairs += kept;
-            end_after_last_pair_ = pair_at(pairs_.size() - 1) + 2;
-        }
+        const std::size_t had = pairs_.size();
+        append_pairs(at(from), static_cast<std::size_t>(end_ - from), static_cast<std::uint32_t>(from - pairs_base_),
+                     pairs_, [this](std::size_t count) { make_room_for_pairs(count); });
+        count_pairs_from(had);
     }
     // A CR in the last byte may yet be the first half of a pair.
     if (end_ > scanned_) {
@@ -424,14 +402,18 @@ void cipher_line_reader::scan()
     }
 }
 
-void cipher_line_reader::found_pair(std::uint64_t pair)
+void cipher_line_reader::count_pairs_from(std::size_t first)
 {
-    if (pairs_judged_ < pairs_judging_the_file) {
-        judge_file_by(pair);
+    // The file is judged by its first pairs, each after the one before.
+    const std::size_t count = pairs_.size();
+    for (std::size_t i = first; i < count && pairs_judged_ < pairs_judging_the_file; ++i) {
+        judge_file_by(pair_at(i));
+        end_after_last_pair_ = pair_at(i) + 2;
     }
-    pairs_.push_back(static_cast<std::uint32_t>(pair - pairs_base_));
-    ++facts_.pairs;
-    end_after_last_pair_ = pair + 2;
+    if (count > first) {
+        facts_.pairs += count - first;
+        end_after_last_pair_ = pair_at(count - 1) + 2;
+    }
 }
 
 void cipher_line_reader::judge_file_by(std::uint64_t pair)

@@ -141,7 +141,8 @@ private:
     // Both false when left part way (line ends wait to be handed out):
     // called again, they go on where they were.
     bool take_pairs(bool all);
-    void found_pair(std::uint64_t pair);
+    // Counts the pairs from pairs_[first] on, found last, and judges the file by them.
+    void count_pairs_from(std::size_t first);
     void judge_file_by(std::uint64_t pair);
     bool keep_doubt_within_limits();
     void take_decided();  // learns the lines decided since last time

@@ -1,8 +1,15 @@
 #include "lines/line_end_lattice.h"
 
+#include "lines/confirmed_line_ends.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace varnelle {
 
@@ -11,8 +18,36 @@ namespace {
 constexpr std::uint64_t group = 8;
 // The odds of a line end follow the lines read, recounted this often.
 constexpr std::uint64_t recount_every = 256;
+// Pairs looked at once for a run the next four confirm.
+constexpr std::size_t confirmed_window = 64;
 
 std::size_t alignment_of(std::uint64_t line_start) { return line_start % group; }
+
+// The first `count` pairs as line ends ended by CR LF, into `into`: a cut
+// a store where the processor has 16-byte ones (every x86-64 does), its
+// padding zeroed, not two stores of its fields.
+void store_line_ends(pair_list pairs, std::size_t count, decided_cut* into)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    static_assert(sizeof(decided_cut) == 16 && offsetof(decided_cut, at) == 0 && offsetof(decided_cut, skip) == 8);
+    const __m128i base = _mm_set1_epi64x(static_cast<long long>(pairs.base));
+    const __m128i skip = _mm_set1_epi64x(2);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.offsets + i));
+        const __m128i low = _mm_add_epi64(_mm_unpacklo_epi32(offsets, _mm_setzero_si128()), base);
+        const __m128i high = _mm_add_epi64(_mm_unpackhi_epi32(offsets, _mm_setzero_si128()), base);
+        auto* const cuts = reinterpret_cast<__m128i*>(into + i);
+        _mm_storeu_si128(cuts, _mm_unpacklo_epi64(low, skip));
+        _mm_storeu_si128(cuts + 1, _mm_unpackhi_epi64(low, skip));
+        _mm_storeu_si128(cuts + 2, _mm_unpacklo_epi64(high, skip));
+        _mm_storeu_si128(cuts + 3, _mm_unpackhi_epi64(high, skip));
+    }
+#endif
+    for (; i < count; ++i) {
+        into[i] = {pairs[i], 2};
+    }
+}
 
 }  // namespace
 
@@ -88,6 +123,15 @@ std::size_t line_end_lattice::end_lines_at_once(pair_list pairs, std::size_t cou
         if ((pair - line_start) % group != 0) {
             break;
         }
+        // The pairs the next four confirm alone, counted a window at a
+        // time: a pair they do not confirm costs no more than a window.
+        const std::size_t run = confirmed_by_next_four(pairs.offsets + taken, std::min(count - taken, confirmed_window),
+                                                       known - taken, longest);
+        if (run > 0) {
+            taken += run - 1;
+            line_start = pairs[taken] + 2;
+            continue;
+        }
         whole_through = std::max(whole_through, taken);
         while (whole_through < taken + confirming && whole_through + 1 < known &&
                (pairs[whole_through + 1] - pairs[whole_through] - 2) % group == 0) {
@@ -105,10 +149,7 @@ std::size_t line_end_lattice::end_lines_at_once(pair_list pairs, std::size_t cou
     if (taken > 0) {
         const std::size_t had = decided_.size();
         decided_.resize(had + taken);
-        decided_cut* const into = decided_.data() + had;
-        for (std::size_t i = 0; i < taken; ++i) {
-            into[i] = {pairs[i], 2};
-        }
+        store_line_ends(pairs, taken, decided_.data() + had);
         lines_ += taken;
         blocks_ += (pairs[taken - 1] - first_start - 2 * (taken - 1)) / group;
         nodes_[root_].next_start = line_start;

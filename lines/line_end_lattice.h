@@ -67,6 +67,12 @@ struct pair_list {
 };
 
 struct decided_cut {
+    // Left unset when made by the thousand, each written at once after (a
+    // run of line ends stored in one go): zeroed first, it cost a quarter
+    // of storing them.
+    decided_cut() noexcept {}
+    decided_cut(std::uint64_t line_end, std::uint8_t skipped) noexcept : at(line_end), skip(skipped) {}
+
     std::uint64_t at;    // where the line ends: its CR, or the end of the file
     std::uint8_t skip;   // 2 for CR LF, 0 for the end of the file
 };

@@ -4,10 +4,13 @@
 // LFs with no CR before them, which tell a text-mode transfer.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -36,26 +39,23 @@ inline unsigned pairs_in_16(const unsigned char* from)
 }
 #endif
 
-// Calls found(i) for the CR of each pair wholly in [0, size) of `bytes`,
-// in order. Two pairs never overlap, so each CR is found once.
-template <class Found>
-void find_pairs(const unsigned char* bytes, std::size_t size, Found&& found)
+namespace pair_search_detail {
+
+// The search: each step's pairs as a mask (bit j: a pair at `at` + j) to
+// `masks`, those of the last bytes one by one to `one`, in order.
+template <class Masks, class One>
+void search(const unsigned char* bytes, std::size_t size, Masks&& masks, One&& one)
 {
     std::size_t i = 0;
-    const auto take = [&](std::uint64_t mask) {
-        while (mask != 0) {
-            found(i + static_cast<unsigned>(std::countr_zero(mask)));
-            mask &= mask - 1;
-        }
-    };
     // Four sixteens at once while 65 bytes are there, then one while 17.
     while (i + 65 <= size) {
-        take(pairs_in_16(bytes + i) | std::uint64_t{pairs_in_16(bytes + i + 16)} << 16 |
-             std::uint64_t{pairs_in_16(bytes + i + 32)} << 32 | std::uint64_t{pairs_in_16(bytes + i + 48)} << 48);
+        masks(pairs_in_16(bytes + i) | std::uint64_t{pairs_in_16(bytes + i + 16)} << 16 |
+                  std::uint64_t{pairs_in_16(bytes + i + 32)} << 32 | std::uint64_t{pairs_in_16(bytes + i + 48)} << 48,
+              i);
         i += 64;
     }
     while (i + 17 <= size) {
-        take(pairs_in_16(bytes + i));
+        masks(std::uint64_t{pairs_in_16(bytes + i)}, i);
         i += 16;
     }
     // A pair found at i - 1 ends at i + 1: the search goes on after it.
@@ -69,10 +69,103 @@ void find_pairs(const unsigned char* bytes, std::size_t size, Found&& found)
         }
         i = static_cast<std::size_t>(cr - bytes);
         if (cr[1] == '\n') {
-            found(i);
+            one(i);
             i += 2;
         } else {
             ++i;
+        }
+    }
+}
+
+}  // namespace pair_search_detail
+
+// Calls found(i) for the CR of each pair wholly in [0, size) of `bytes`,
+// in order. Two pairs never overlap, so each CR is found once.
+template <class Found>
+void find_pairs(const unsigned char* bytes, std::size_t size, Found&& found)
+{
+    pair_search_detail::search(
+        bytes, size,
+        [&](std::uint64_t mask, std::size_t at) {
+            while (mask != 0) {
+                found(at + static_cast<unsigned>(std::countr_zero(mask)));
+                mask &= mask - 1;
+            }
+        },
+        found);
+}
+
+// The bits set in `mask`, with no call: the processors every x86-64 build
+// runs on have no instruction for it, and std::popcount calls the
+// compiler's library.
+constexpr std::size_t bits_set(std::uint64_t mask)
+{
+    mask -= (mask >> 1) & 0x5555555555555555;
+    mask = (mask & 0x3333333333333333) + ((mask >> 2) & 0x3333333333333333);
+    mask = (mask + (mask >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<std::size_t>((mask * 0x0101010101010101) >> 56);
+}
+
+// What find_pairs_into may write past the last pair it finds.
+inline constexpr std::size_t pairs_written_past = 8;
+// The room find_pairs_into needs for `size` bytes.
+constexpr std::size_t pairs_room(std::size_t size)
+{
+    return size / 2 + 1 + pairs_written_past;
+}
+
+// Stores `first` + i for the CR i of each pair wholly in [0, size) of
+// `bytes` from `out` on, in order, and returns how many. A step's pairs are
+// stored eight at a time whatever their number, then its count added: the
+// shortest lines' pairs, six or seven a step, cost no call and no check of
+// the room each. `out` has room for pairs_room(size).
+template <class Offset>
+std::size_t find_pairs_into(const unsigned char* bytes, std::size_t size, Offset first, Offset* out)
+{
+    std::size_t count = 0;
+    const auto store = [&](std::uint64_t mask, std::size_t at) {
+        if (mask == 0) {
+            return;
+        }
+        const std::size_t found = bits_set(mask);
+        Offset* into = out + count;
+        const Offset from = static_cast<Offset>(first + static_cast<Offset>(at));
+        const auto eight = [&] {
+            for (std::size_t j = 0; j < 8; ++j) {
+                // Past the last pair this stores a place of no pair (64).
+                *into++ = static_cast<Offset>(from + static_cast<Offset>(std::countr_zero(mask)));
+                mask &= mask - 1;
+            }
+        };
+        eight();
+        while (mask != 0) {
+            eight();
+        }
+        count += found;
+    };
+    pair_search_detail::search(bytes, size, store, [&](std::size_t i) {
+        out[count++] = static_cast<Offset>(first + static_cast<Offset>(i));
+    });
+    return count;
+}
+
+// Appends `first` + i for the CR i of each pair wholly in [0, size) of
+// `bytes` to `pairs`, in order, a slice of the bytes at a time, calling
+// make_room(n) before the list is n long (it reserves the room, or throws).
+template <class Offset, class Room>
+void append_pairs(const unsigned char* bytes, std::size_t size, Offset first, std::vector<Offset>& pairs,
+                  Room&& make_room)
+{
+    constexpr std::size_t slice = 4096;
+    std::array<Offset, pairs_room(slice + 1)> found;
+    for (std::size_t from = 0; from < size; from += slice) {
+        // One byte more: a pair across the slices' edge is this slice's.
+        const std::size_t part = std::min(size - from, slice + 1);
+        const std::size_t count =
+            find_pairs_into(bytes + from, part, static_cast<Offset>(first + static_cast<Offset>(from)), found.data());
+        if (count > 0) {
+            make_room(pairs.size() + count);
+            pairs.insert(pairs.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
         }
     }
 }

@@ -56,7 +56,8 @@ void read_ahead::work()
         if (cr_last && s.size > 0 && s.bytes.data()[0] == '\n') {
             s.pairs.push_back(-1);  // a pair across two reads
         }
-        find_pairs(s.bytes.data(), s.size, [&](std::size_t at) { s.pairs.push_back(static_cast<std::int32_t>(at)); });
+        // The room for every pair a read can hold is taken already.
+        append_pairs(s.bytes.data(), s.size, std::int32_t{0}, s.pairs, [](std::size_t) {});
         cr_last = s.size > 0 && s.bytes.data()[s.size - 1] == '\r';
         const bool last = s.size == 0;
         {

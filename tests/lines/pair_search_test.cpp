@@ -58,6 +58,45 @@ TEST(pair_search, finds_what_a_byte_by_byte_reading_finds)
         std::vector<std::size_t> found;
         find_pairs(bytes_of(text), text.size(), [&](std::size_t at) { found.push_back(at); });
         EXPECT_EQ(found, pairs_one_by_one(text)) << text.size();
+        // Stored eight at a time, from an offset of the caller's.
+        std::vector<std::uint32_t> stored(pairs_room(text.size()));
+        stored.resize(find_pairs_into(bytes_of(text), text.size(), std::uint32_t{5}, stored.data()));
+        std::vector<std::uint32_t> expected;
+        for (const std::size_t at : pairs_one_by_one(text)) {
+            expected.push_back(static_cast<std::uint32_t>(at + 5));
+        }
+        EXPECT_EQ(stored, expected) << text.size();
+    }
+}
+
+TEST(pair_search, appends_the_pairs_across_its_slices_edges)
+{
+    // Dense pairs over several slices, and pairs just before, across and
+    // just after the edges of the 4096-byte slices.
+    std::mt19937 random(21);
+    const std::string alphabet = "\r\n\r\nab";
+    std::string dense;
+    for (std::size_t i = 0; i < 3 * 4096 + 77; ++i) {
+        dense += alphabet[random() % alphabet.size()];
+    }
+    std::vector<std::string> texts = {dense};
+    for (const std::size_t at : {4094, 4095, 4096, 8191}) {
+        std::string text(3 * 4096, 'a');
+        text.replace(at, 2, "\r\n");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        std::vector<std::int32_t> pairs = {-1};  // one there before
+        std::size_t most_asked = 0;
+        append_pairs(bytes_of(text), text.size(), std::int32_t{-3}, pairs, [&](std::size_t count) {
+            most_asked = std::max(most_asked, count);
+        });
+        std::vector<std::int32_t> expected = {-1};
+        for (const std::size_t at : pairs_one_by_one(text)) {
+            expected.push_back(static_cast<std::int32_t>(at) - 3);
+        }
+        EXPECT_EQ(pairs, expected);
+        EXPECT_EQ(most_asked, expected.size());  // asked for room before it grew
     }
 }
 
