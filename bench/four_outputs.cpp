@@ -3,7 +3,7 @@
 // in reads of the reader's size one ahead on a helper thread, OUTPUT_BYTES
 // written from the reads into an unnamed file in its folder (O_TMPFILE) in
 // writes of the output's buffer size, the disk asked to start writing every
-// 8 MiB and each 32 MiB stretch forced on a helper thread as it is done,
+// 2 MiB and each 32 MiB stretch forced on a helper thread as it is done,
 // then forced, named (linkat of the open file, else through /proc) and its
 // folder forced. Run once with four inputs and four times with one each,
 // it shows what the system alone makes of the run's I/O in one process and
@@ -11,9 +11,7 @@
 //   four_outputs FROM TO OUTPUT_BYTES INPUT...
 // Each INPUT ends in .FROM; its output is the same name ending in .TO.
 // Linux only.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "bound_output.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -27,23 +25,7 @@
 
 namespace {
 
-// cipher_line_reader's read size, output_file's buffer and its steps.
-constexpr std::size_t read_size = std::size_t{1} << 20;
-constexpr std::size_t write_size = std::size_t{1} << 20;
-constexpr std::size_t write_out_step = std::size_t{8} << 20;
-constexpr std::size_t sync_behind_step = std::size_t{32} << 20;
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::perror(what.c_str());
-    std::exit(1);
-}
-
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+using namespace bound_output;
 
 // Reads of one file, one ahead of the thread taking them.
 class reads_ahead {
@@ -157,15 +139,8 @@ private:
 
 void store(const std::string& input_path, const std::string& output_path, std::size_t output_bytes)
 {
-    const int input = ::open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
-        fail(input_path);
-    }
-    const std::string folder = folder_of(output_path);
-    const int output = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (output < 0) {
-        fail(folder);
-    }
+    const int input = open_input(input_path);
+    const int output = open_unnamed(output_path);
     // The output's own buffer, filled from the reads as the decrypted
     // chunks fill it, and written whole.
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[write_size]);
@@ -194,18 +169,10 @@ void store(const std::string& input_path, const std::string& output_path, std::s
             }
             used += part;
             if (used == write_size || written + used == output_bytes) {
-                for (std::size_t done = 0; done < used;) {
-                    const ssize_t n = ::write(output, buffer.get() + done, used - done);
-                    if (n < 0) {
-                        fail(output_path);
-                    }
-                    done += static_cast<std::size_t>(n);
-                }
+                write_all(output, buffer.get(), used, output_path);
                 written += used;
                 used = 0;
-                if (written - writing_out >= write_out_step) {
-                    ::sync_file_range(output, static_cast<off_t>(writing_out),
-                                      static_cast<off_t>(written - writing_out), SYNC_FILE_RANGE_WRITE);
+                if (write_out_behind(output, writing_out, written) != writing_out) {
                     writing_out = written;
                     if (written - handed_behind >= sync_behind_step) {
                         behind.written_up_to(written);
@@ -219,21 +186,7 @@ void store(const std::string& input_path, const std::string& output_path, std::s
         }
     }
     ::close(input);
-    if (::fchmod(output, 0644) != 0 || ::fsync(output) != 0) {
-        fail(output_path);
-    }
-    if (::linkat(output, "", AT_FDCWD, output_path.c_str(), AT_EMPTY_PATH) != 0) {
-        const std::string unnamed = "/proc/self/fd/" + std::to_string(output);
-        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, output_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            fail(output_path);
-        }
-    }
-    ::close(output);
-    const int folder_file = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_file < 0 || ::fsync(folder_file) != 0) {
-        fail(folder);
-    }
-    ::close(folder_file);
+    name_and_force(output, output_path);
 }
 
 }  // namespace
