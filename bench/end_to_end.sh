@@ -11,7 +11,7 @@
 #   - 8- and 1-character lines against long lines on 1, 2, 4 and all cores
 #     (bench/end_to_end_lines.sh, with its own table; goals 60 %, 30 %);
 #   - four MIB files in one call over four processes side by side, both
-#     ways (goal 1.2x);
+#     ways, each twice a round in turn (goal 1.2x);
 #   - NOTES notes of 1 to 4 KiB in one call over cp -r + sync, both ways
 #     (goal 1.2x), and the system calls that look up a path, per note
 #     (strace, where it is installed; goal 6);
@@ -148,13 +148,16 @@ for round in $(seq 1 "$rounds"); do
     for mode in encrypt decrypt; do
       from=txt; to=enc
       [ $mode = decrypt ] && { from=enc; to=dec; }
-      # The one call and the four processes take turns going first, as the
-      # builds do: the one after meets the pages the first one's outputs
-      # left (fresh pages cost this VM's kernel up to seconds to zero in
-      # some runs, whoever writes them: bench/fresh_pages.sh).
-      pair="one apart"
-      [ $((round % 2)) -eq 0 ] && pair="apart one"
-      for way in $pair; do
+      # Each way runs twice a round, in the order one, apart, apart, one
+      # (the other way about in even rounds), and the round's ratio is that
+      # of the geometric means: a run right after another meets the pages
+      # that one's outputs left, the first after the pause does not (fresh
+      # pages cost this VM's kernel up to seconds to zero in some runs,
+      # whoever writes them: bench/fresh_pages.sh), so one run of each in
+      # turn made the ratio as much as 1.8x or 0.5x by who went first.
+      ways="one apart apart one"
+      [ $((round % 2)) -eq 0 ] && ways="apart one one apart"
+      for way in $ways; do
         rm -f "$work"/four?.$to
         # A pause after the removal, outside the timing: right after 1 GiB
         # is freed, the next GiB written paid the zeroing in some runs and
@@ -239,7 +242,12 @@ awk -v rounds="$rounds" -v tools="$tools" -v lookups="$work/lookups" '
     }
     print line
   }
-  { s[$1, $2] = $3; if ($1 !~ /^(dd|cp)/ && $4 > peak[substr($1, 1, 3)]) peak[substr($1, 1, 3)] = $4 }
+  # A name timed more than once in a round (the four files) counts as the
+  # geometric mean of its times.
+  {
+    logs[$1, $2] += log($3); times[$1, $2]++; s[$1, $2] = exp(logs[$1, $2] / times[$1, $2])
+    if ($1 !~ /^(dd|cp)/ && $4 > peak[substr($1, 1, 3)]) peak[substr($1, 1, 3)] = $4
+  }
   END {
     tool_count = split(tools, tool, " ")
     header = sprintf("%-44s %8s", "goal", "target")
