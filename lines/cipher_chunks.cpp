@@ -236,11 +236,12 @@ private:
     }
 
     // Groups inside lines (neither first nor last) show whether each place
-    // in a block holds the same kind of text. The groups not seen before are
-    // listed first, each with whether it is inside a line, with no branch on
-    // what the table held or where lines end; then each place of them is
-    // counted once, in a counter that holds both figures (every new group
-    // below, those inside above), split when the chunk is framed.
+    // in a block holds the same kind of text. Each place of a group not
+    // seen before is counted once, in a counter that holds both figures
+    // (every new group below, those inside above), split when the chunk is
+    // framed; a group seen before adds nothing, with no branch on what the
+    // table held or where lines end (counting it by zero costs less than
+    // listing the new groups first: 0.84x the time).
     void sample_bytes()
     {
         const std::size_t count = count_;
@@ -258,23 +259,17 @@ private:
             edge[0] = 1;
         }
         repeated_blocks& seen = chunk_.seen->blocks;
-        std::array<std::uint16_t, chunk_decipher_blocks> fresh;
-        std::array<unsigned char, chunk_decipher_blocks> inside;
+        const unsigned char* const blocks = blocks_;
         std::size_t fresh_count = 0;
         for (std::size_t block = 0; block < count; ++block) {
-            // Arithmetic, not logic, so that no branch comes back.
-            const std::size_t is_new = 1 - std::size_t{seen.seen_before(blocks_ + block * group)};
-            fresh[fresh_count] = static_cast<std::uint16_t>(block);
-            inside[fresh_count] = static_cast<unsigned char>(1 - edge[block]);
-            fresh_count += is_new;
-        }
-        const unsigned char* const blocks = blocks_;
-        for (std::size_t i = 0; i < fresh_count; ++i) {
-            const unsigned char* const at = blocks + std::size_t{fresh[i]} * group;
-            const std::uint64_t added = 1 + (std::uint64_t{inside[i]} << inside_shift);
+            const unsigned char* const at = blocks + block * group;
+            const std::uint64_t is_new = 1 - std::uint64_t{seen.seen_before(at)};
+            const std::uint64_t inside = 1 - std::uint64_t{edge[block]};
+            const std::uint64_t added = (1 + (inside << inside_shift)) * is_new;
             for (std::size_t place = 0; place < group; ++place) {
                 places_[place][at[place]] += added;
             }
+            fresh_count += is_new;
         }
         // The bytes themselves: from the places, at the end.
         chunk_.evidence.byte_total += fresh_count * group;
