@@ -51,7 +51,7 @@ std::uint64_t bytes_at_work(transform_direction direction, std::uint64_t input_s
     // line ends a read of the shortest lines gives); any more it asks for
     // (grow_share).
     bytes += cipher_line_reader::bytes_at_start(reading, input_size);
-    if (threads > 1 && input_size > 2 * reading.read_size) {
+    if (threads >= cipher_line_reader::fewest_threads_reading_ahead && input_size > 2 * reading.read_size) {
         bytes += cipher_line_reader::bytes_read_ahead(reading, reads_ahead);
     }
     bytes += batches_made(threads, held, cipher_chunk::most_bytes_in_flight, input_size / chunk + 2) * held;

@@ -68,7 +68,7 @@ void decrypt_lines(const std::string& input_path, const std::string& output_path
     const file_share share = share_given(options, total);
     std::unique_ptr<output_file> output = open_output(input_path, output_path, input.file(), options, control);
     input.lines().on_read = [&control, total](std::uint64_t done) { control.report_progress(done, total); };
-    if (share.reads_ahead != 0 && share.threads > 1) {
+    if (share.reads_ahead != 0 && share.threads >= cipher_line_reader::fewest_threads_reading_ahead) {
         input.lines().read_ahead_on_a_thread(share.reads_ahead);
     }
     {

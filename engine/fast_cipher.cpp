@@ -7,7 +7,9 @@
 
 #include <cstring>
 
-#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
+// The header spells its results _Bool, which only GCC takes in C++.
+#if defined(__GLIBC__) && defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define VARNELLE_GLIBC_CPU_FEATURES 1
 #endif

@@ -457,7 +457,7 @@ void chunked_decryptor::run(cipher_line_reader& reader)
     pipeline_.emplace(
         threads, chunk_size_, [this](cipher_chunk& chunk) { frame(chunk); },
         [this](cipher_chunk& chunk) { deliver(chunk); });
-    if (threads > 1) {
+    if (threads >= cipher_line_reader::fewest_threads_reading_ahead) {
         reader.read_ahead_on_a_thread();
     }
     decided_run run;

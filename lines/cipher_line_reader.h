@@ -103,6 +103,11 @@ public:
     void read_ahead_on_a_thread(std::size_t reads = reads_ahead);
     static constexpr std::size_t reads_ahead = 3;
     static constexpr std::size_t one_read_ahead_up_to = 64;
+    // Reading ahead pays from so many cipher threads on: with fewer, the
+    // cipher's threads are what the file waits for, and the reading thread
+    // takes a core from them (on 2 and 4 cores a decryption took 0.67-1.05x
+    // the time without it, on 8 0.97-1.13x, on 13 1-character lines 1.24x).
+    static constexpr std::size_t fewest_threads_reading_ahead = 5;
     // Line ends decided and not yet handed out, at most (and what one
     // decision of the lattice adds: the pairs it holds in doubt).
     static constexpr std::size_t most_cuts_waiting = 4096;

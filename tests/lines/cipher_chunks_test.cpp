@@ -365,7 +365,9 @@ TEST(chunked_decryptor, reads_a_file_ahead_to_the_same_line_ends_and_bytes)
             reader.read_ahead_on_a_thread();
             EXPECT_EQ(lines_by_runs(reader), expected.lines);
         }
-        for (const auto& [chunk, threads] : {std::pair{std::size_t{192}, std::size_t{4}}, std::pair{cipher_chunk_size, std::size_t{2}}}) {
+        // Read ahead by the decryptor itself on as many threads as that takes.
+        for (const auto& [chunk, threads] : {std::pair{std::size_t{192}, cipher_line_reader::fewest_threads_reading_ahead},
+                                             std::pair{cipher_chunk_size, cipher_line_reader::fewest_threads_reading_ahead + 1}}) {
             {
                 SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads");
                 fake_work_control counting;

@@ -6,7 +6,10 @@
 // an existing output keeps every byte, and the next command works.
 #include "app/cli/run_cli.h"
 #include "commands/file_commands.h"
+#include "commands/transform_file.h"
 #include "commands/transform_run.h"
+#include "engine/block_cipher.h"
+#include "lines/cipher_line_reader.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_work_control.h"
 #include "tests/support/temp_folder.h"
@@ -186,8 +189,9 @@ TEST_F(faults, a_read_failing_mid_file_loses_nothing)
     }
 }
 
-// A large encrypted file is read ahead on a thread of its own (on two
-// cores or more): a read failing there fails the command all the same.
+// A large encrypted file is read ahead on a thread of its own (on five
+// cores or more, or as many threads given): a read failing there fails the
+// command all the same.
 TEST_F(faults, a_read_failing_in_a_large_file_read_ahead_loses_nothing)
 {
     std::string large;
@@ -207,6 +211,22 @@ TEST_F(faults, a_read_failing_in_a_large_file_read_ahead_loses_nothing)
         }
         expect_nothing_lost(result, "The File " + (folder / decrypting.input_name) + " cannot be read: Input/output error",
                             decrypting.output_name, names);
+        // On as many threads as read ahead, whatever this machine's cores.
+        transform_options reading_ahead;
+        reading_ahead.threads = cipher_line_reader::fewest_threads_reading_ahead;
+        const auto cipher_of_password = make_block_cipher(password.text);
+        transform_result on_threads;
+        {
+            const injected_fault fault(failing(io_fault::call::read, folder / decrypting.input_name, after, EIO));
+            on_threads = transform_file(transform_direction::decrypt, folder / decrypting.input_name,
+                                        folder / decrypting.output_name, *cipher_of_password, control, reading_ahead);
+            EXPECT_TRUE(fault.fired());
+        }
+        EXPECT_EQ(on_threads.status, transform_result::outcome::failed);
+        EXPECT_EQ(on_threads.failure,
+                  "The File " + (folder / decrypting.input_name) + " cannot be read: Input/output error");
+        EXPECT_EQ(read_bytes(folder / decrypting.output_name), old_output);
+        EXPECT_EQ(folder.names(), names) << "a temporary file is left";
     }
 }
 
